@@ -6,10 +6,17 @@
 #include <cstddef>
 #include <memory>
 
+class QIODevice;
+
+namespace zor {
+enum class RecordFileStatus;
+}
+
 class CTestZorDoc {
 public:
     static constexpr int kChannels = 8;
     static constexpr int kMaxPoints = 1000000;
+    static constexpr int kHeaderBytes = 92;  // interval, upper, lower, 8 control voltages, point count
 
     // Reads the display interval from the profile ("para"/"interval").
     CTestZorDoc();
@@ -17,6 +24,14 @@ public:
     ~CTestZorDoc();
     CTestZorDoc(const CTestZorDoc&) = delete;
     CTestZorDoc& operator=(const CTestZorDoc&) = delete;
+
+    // False when the point arrays could not be allocated; the program cannot start then.
+    bool IsAllocated() const { return m_valueBlock != nullptr && m_timeBlock != nullptr; }
+
+    // The record file: the settings and the stored points of all eight channels, little-endian.
+    bool Store(QIODevice& device) const;
+    // Checks the whole file before taking anything from it, so a refused load leaves the record as it was.
+    zor::RecordFileStatus Load(QIODevice& device);
 
     int m_nCount = 0;                    // points stored per channel, 0 to kMaxPoints
     double (*m_dValue)[kMaxPoints];      // [kChannels][kMaxPoints], channel-major, microamperes
@@ -31,8 +46,12 @@ private:
     struct FreeBlock {
         void operator()(void* block) const;
     };
-    std::unique_ptr<double[], FreeBlock> m_valueBlock;
-    std::unique_ptr<double[], FreeBlock> m_timeBlock;
+    using Block = std::unique_ptr<double[], FreeBlock>;
+    static Block AllocateBlock();
+    void AdoptValueBlock(Block block);
+
+    Block m_valueBlock;
+    Block m_timeBlock;
 };
 
 #endif  // ZOR_RECORD_TESTZORDOC_H

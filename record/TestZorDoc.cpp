@@ -1,0 +1,119 @@
+#include "TestZorDoc.h"
+
+#include <QSettings>
+
+#include <cstdlib>
+
+#include "ClassicNumber.h"
+#include "LittleEndian.h"
+#include "Profile.h"
+#include "RecordFile.h"
+
+namespace {
+
+constexpr char kIntervalKey[] = "para/interval";
+constexpr char kDefaultInterval[] = " 1.0";
+constexpr double kDefaultControlVolt = 0.5;
+constexpr std::size_t kBlockDoubles = std::size_t{CTestZorDoc::kChannels} * CTestZorDoc::kMaxPoints;
+
+double (*Rows(double* block))[CTestZorDoc::kMaxPoints] {
+    return reinterpret_cast<double (*)[CTestZorDoc::kMaxPoints]>(block);
+}
+
+// The settings part of the file, in file order.
+struct Header {
+    double interval;
+    double upper;
+    double lower;
+    double controlVolt[CTestZorDoc::kChannels];
+    std::int32_t count;
+};
+
+void EncodeHeader(const Header& header, unsigned char* out) {
+    zor::le::PutDouble(out, header.interval);
+    zor::le::PutDouble(out + 8, header.upper);
+    zor::le::PutDouble(out + 16, header.lower);
+    for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) zor::le::PutDouble(out + 24 + 8 * ch, header.controlVolt[ch]);
+    zor::le::PutInt32(out + 88, header.count);
+}
+
+Header DecodeHeader(const unsigned char* in) {
+    Header header{};
+    header.interval = zor::le::GetDouble(in);
+    header.upper = zor::le::GetDouble(in + 8);
+    header.lower = zor::le::GetDouble(in + 16);
+    for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) header.controlVolt[ch] = zor::le::GetDouble(in + 24 + 8 * ch);
+    header.count = zor::le::GetInt32(in + 88);
+    return header;
+}
+
+}  // namespace
+
+void CTestZorDoc::FreeBlock::operator()(void* block) const { std::free(block); }
+
+// calloc leaves the zeroing to the system's fresh pages, so start-up touches none of the 128 MB.
+CTestZorDoc::Block CTestZorDoc::AllocateBlock() {
+    return Block(static_cast<double*>(std::calloc(kBlockDoubles, sizeof(double))));
+}
+
+CTestZorDoc::CTestZorDoc() : m_valueBlock(AllocateBlock()), m_timeBlock(AllocateBlock()) {
+    m_dValue = Rows(m_valueBlock.get());
+    m_dTime = Rows(m_timeBlock.get());
+    for (int ch = 0; ch < kChannels; ++ch) {
+        m_dControlVolt[ch] = kDefaultControlVolt;
+        m_dReferenceCopy[ch] = 0.0;
+    }
+    const QSettings profile(zor::kProfileOrganization, zor::kProfileApplication);
+    const QString interval = profile.value(kIntervalKey, QString::fromLatin1(kDefaultInterval)).toString();
+    m_dInterval = zor::ParseClassicDouble(interval.toStdString());
+}
+
+CTestZorDoc::~CTestZorDoc() {
+    QSettings profile(zor::kProfileOrganization, zor::kProfileApplication);
+    profile.setValue(kIntervalKey, QString::fromStdString(zor::FormatFixed(m_dInterval, 1, 4)));
+}
+
+void CTestZorDoc::AdoptValueBlock(Block block) {
+    m_valueBlock = std::move(block);
+    m_dValue = Rows(m_valueBlock.get());
+}
+
+bool CTestZorDoc::Store(QIODevice& device) const {
+    Header header{m_dInterval, m_dUpper, m_dLower, {}, m_nCount};
+    for (int ch = 0; ch < kChannels; ++ch) header.controlVolt[ch] = m_dControlVolt[ch];
+    unsigned char bytes[kHeaderBytes];
+    EncodeHeader(header, bytes);
+    if (device.write(reinterpret_cast<const char*>(bytes), kHeaderBytes) != kHeaderBytes) return false;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        if (!zor::le::WriteDoubles(device, m_dValue[ch], m_nCount)) return false;
+    }
+    return true;
+}
+
+zor::RecordFileStatus CTestZorDoc::Load(QIODevice& device) {
+    unsigned char bytes[kHeaderBytes];
+    if (device.read(reinterpret_cast<char*>(bytes), kHeaderBytes) != kHeaderBytes) return zor::RecordFileStatus::BadFormat;
+    const Header header = DecodeHeader(bytes);
+    if (header.count < 0 || header.count > kMaxPoints) return zor::RecordFileStatus::BadFormat;
+    const qint64 needed = kHeaderBytes + qint64{8} * kChannels * header.count;
+    if (!device.isSequential() && device.size() < needed) return zor::RecordFileStatus::BadFormat;
+
+    // The points go into a fresh block that replaces the old one only once every value has been read.
+    Block values;
+    if (header.count > 0) {
+        values = AllocateBlock();
+        if (!values) return zor::RecordFileStatus::OpenFailed;
+        for (int ch = 0; ch < kChannels; ++ch) {
+            if (!zor::le::ReadDoubles(device, values.get() + std::size_t{kMaxPoints} * ch, header.count)) {
+                return zor::RecordFileStatus::BadFormat;
+            }
+        }
+        AdoptValueBlock(std::move(values));
+    }
+    m_dInterval = header.interval;
+    m_dUpper = header.upper;
+    m_dLower = header.lower;
+    for (int ch = 0; ch < kChannels; ++ch) m_dControlVolt[ch] = header.controlVolt[ch];
+    m_nCount = header.count;
+    return zor::RecordFileStatus::Ok;
+}

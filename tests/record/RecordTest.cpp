@@ -1,0 +1,224 @@
+// The measurement record: its start values, the interval it carries between runs in the profile, and the
+// record file: exact bytes, round trip, and refused files that must leave the record untouched.
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <fstream>
+
+#include "LittleEndian.h"
+#include "ProfileSandbox.h"
+#include "RecordFile.h"
+#include "TestZorDoc.h"
+
+namespace {
+
+QByteArray Bytes(const CTestZorDoc& doc) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    doc.Store(buffer);
+    return buffer.data();
+}
+
+double DoubleAt(const QByteArray& bytes, int offset) {
+    return zor::le::GetDouble(reinterpret_cast<const unsigned char*>(bytes.constData()) + offset);
+}
+
+// A record with settings and three points that differ by channel and index.
+void FillThreePoints(CTestZorDoc& doc) {
+    doc.m_dInterval = 2.5;
+    doc.m_dUpper = 40.0;
+    doc.m_dLower = -1.25;
+    for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) {
+        doc.m_dControlVolt[ch] = 0.5 + 0.05 * ch;
+        for (int k = 0; k < 3; ++k) doc.m_dValue[ch][k] = ch * 10.0 + k + 0.5;
+    }
+    doc.m_nCount = 3;
+}
+
+void ExpectSameRecord(const CTestZorDoc& actual, const CTestZorDoc& expected, int points) {
+    QCOMPARE(actual.m_nCount, expected.m_nCount);
+    QCOMPARE(actual.m_dInterval, expected.m_dInterval);
+    QCOMPARE(actual.m_dUpper, expected.m_dUpper);
+    QCOMPARE(actual.m_dLower, expected.m_dLower);
+    for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) {
+        QCOMPARE(actual.m_dControlVolt[ch], expected.m_dControlVolt[ch]);
+        for (int k = 0; k < points; ++k) QCOMPARE(actual.m_dValue[ch][k], expected.m_dValue[ch][k]);
+    }
+}
+
+long ResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+}  // namespace
+
+class RecordTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_profile = std::make_unique<ProfileSandbox>(); }
+    void cleanup() { m_profile.reset(); }
+
+    void freshRecordHasTheStartValues() {
+        CTestZorDoc doc;
+        QVERIFY(doc.IsAllocated());
+        QCOMPARE(doc.m_nCount, 0);
+        QCOMPARE(doc.m_dInterval, 1.0);
+        QCOMPARE(doc.m_dUpper, 1.0);
+        QCOMPARE(doc.m_dLower, 0.0);
+        for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) {
+            QCOMPARE(doc.m_dControlVolt[ch], 0.5);
+            QCOMPARE(doc.m_dValue[ch][0], 0.0);
+            QCOMPARE(doc.m_dValue[ch][CTestZorDoc::kMaxPoints - 1], 0.0);
+        }
+    }
+
+    void creatingARecordTouchesNoneOfItsPoints() {
+        const long before = ResidentKilobytes();
+        if (before < 0) QSKIP("no /proc on this system");
+        CTestZorDoc doc;
+        QVERIFY(doc.IsAllocated());
+        QVERIFY2(ResidentKilobytes() - before < 32 * 1024, "the 128 MB of points were touched at creation");
+    }
+
+    void intervalComesFromTheProfileAndGoesBack_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<double>("read");
+        QTest::addColumn<double>("left");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("absent") << QVariant() << 1.0 << 1.0 << " 1.0";
+        QTest::newRow("ten") << QVariant("10.0") << 10.0 << 10.0 << "10.0";
+        QTest::newRow("leading blank") << QVariant(" 0.5") << 0.5 << 0.5 << " 0.5";
+        QTest::newRow("no number") << QVariant("abc") << 0.0 << 0.0 << " 0.0";
+        QTest::newRow("wider than four") << QVariant(" 1.0") << 1.0 << 100.0 << "100.0";
+        QTest::newRow("rounded") << QVariant(" 1.0") << 1.0 << 0.25 << " 0.2";
+    }
+    void intervalComesFromTheProfileAndGoesBack() {
+        QFETCH(QVariant, stored);
+        QFETCH(double, read);
+        QFETCH(double, left);
+        QFETCH(QString, written);
+        if (stored.isValid()) ProfileSandbox::Open().setValue("para/interval", stored);
+        {
+            CTestZorDoc doc;
+            QCOMPARE(doc.m_dInterval, read);
+            doc.m_dInterval = left;
+        }
+        QCOMPARE(ProfileSandbox::Open().value("para/interval").toString(), written);
+    }
+
+    void emptyRecordFileIsTheSettingsAndACountOfZero() {
+        CTestZorDoc doc;
+        const QByteArray bytes = Bytes(doc);
+        QCOMPARE(bytes.size(), 92);
+        QCOMPARE(DoubleAt(bytes, 0), 1.0);
+        QCOMPARE(DoubleAt(bytes, 8), 1.0);
+        QCOMPARE(DoubleAt(bytes, 16), 0.0);
+        for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) QCOMPARE(DoubleAt(bytes, 24 + 8 * ch), 0.5);
+        QCOMPARE(bytes.mid(88), QByteArray(4, '\0'));
+        // Little-endian whatever the host: 1.0 is 0x3FF0000000000000.
+        QCOMPARE(bytes.left(8), QByteArray::fromHex("000000000000f03f"));
+    }
+
+    void threePointsFollowInChannelOrder() {
+        CTestZorDoc doc;
+        FillThreePoints(doc);
+        doc.m_dValue[0][3] = 99.0;  // beyond the count: not stored
+        const QByteArray bytes = Bytes(doc);
+        QCOMPARE(bytes.size(), 284);
+        QCOMPARE(DoubleAt(bytes, 0), 2.5);
+        QCOMPARE(DoubleAt(bytes, 16), -1.25);
+        QCOMPARE(DoubleAt(bytes, 24 + 8 * 7), 0.5 + 0.05 * 7);
+        QCOMPARE(bytes.mid(88, 4), QByteArray::fromHex("03000000"));
+        for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) {
+            for (int k = 0; k < 3; ++k) QCOMPARE(DoubleAt(bytes, 92 + 24 * ch + 8 * k), ch * 10.0 + k + 0.5);
+        }
+    }
+
+    void savedFileLoadsBackIntoAnotherRecord() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("run.kelzord");
+        CTestZorDoc saved;
+        FillThreePoints(saved);
+        QCOMPARE(zor::SaveRecordFile(saved, path), zor::RecordFileStatus::Ok);
+        QCOMPARE(QFile(path).size(), 284);
+
+        CTestZorDoc loaded;
+        QCOMPARE(zor::LoadRecordFile(loaded, path), zor::RecordFileStatus::Ok);
+        ExpectSameRecord(loaded, saved, 3);
+    }
+
+    void refusedFileLeavesTheRecordAsItWas_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("status");
+        CTestZorDoc source;
+        FillThreePoints(source);
+        const QByteArray good = Bytes(source);
+        auto withCount = [&](const char* hex) { return good.left(88) + QByteArray::fromHex(hex) + good.mid(92); };
+        const auto badFormat = static_cast<int>(zor::RecordFileStatus::BadFormat);
+        QTest::newRow("negative count") << withCount("ffffffff") << badFormat;
+        QTest::newRow("count above capacity") << withCount("41420f00") << badFormat;  // 1,000,001
+        QTest::newRow("header cut short") << good.left(91) << badFormat;
+        QTest::newRow("last value cut short") << good.left(283) << badFormat;
+        QTest::newRow("empty file") << QByteArray() << badFormat;
+        QTest::newRow("missing file") << QByteArray("-") << static_cast<int>(zor::RecordFileStatus::NotFound);
+    }
+    void refusedFileLeavesTheRecordAsItWas() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, status);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("bad.kelzord");
+        if (file != "-") {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(file);
+        }
+        auto holdTwoPoints = [](CTestZorDoc& record) {
+            record.m_dInterval = 7.0;
+            record.m_dUpper = 3.0;
+            record.m_dValue[5][1] = 42.0;
+            record.m_nCount = 2;
+        };
+        CTestZorDoc before;
+        holdTwoPoints(before);
+        CTestZorDoc doc;
+        holdTwoPoints(doc);
+        QCOMPARE(static_cast<int>(zor::LoadRecordFile(doc, path)), status);
+        ExpectSameRecord(doc, before, 3);
+    }
+
+    void fileWithNoPointsChangesOnlyTheSettings() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.kelzord");
+        CTestZorDoc saved;
+        saved.m_dUpper = 12.0;
+        QCOMPARE(zor::SaveRecordFile(saved, path), zor::RecordFileStatus::Ok);
+        CTestZorDoc doc;
+        doc.m_dValue[2][0] = 8.0;
+        QCOMPARE(zor::LoadRecordFile(doc, path), zor::RecordFileStatus::Ok);
+        QCOMPARE(doc.m_dUpper, 12.0);
+        QCOMPARE(doc.m_dValue[2][0], 8.0);
+    }
+
+    void failedSaveKeepsTheFileThatWasThere() {
+        QTemporaryDir dir;
+        const QString missingFolder = dir.filePath("no/such/folder/x.kelzord");
+        CTestZorDoc doc;
+        QVERIFY(zor::SaveRecordFile(doc, missingFolder) != zor::RecordFileStatus::Ok);
+        QVERIFY(!QFile::exists(missingFolder));
+    }
+
+private:
+    std::unique_ptr<ProfileSandbox> m_profile;
+};
+
+QTEST_GUILESS_MAIN(RecordTest)
+#include "RecordTest.moc"
