@@ -1,0 +1,197 @@
+#include "GraphGeometry.h"
+
+#include <algorithm>
+#include <climits>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define ZOR_GRAPH_SSE2 1
+#include <emmintrin.h>
+#endif
+
+namespace zor {
+namespace {
+
+constexpr int kPlotLeft = 50;
+constexpr int kPlotTop = 20;
+constexpr int kRightMargin = 10;
+constexpr int kBottomMargin = 20;
+
+// 2^31: the first double whose truncation no longer fits an int.
+constexpr double kIntLimit = 2147483648.0;
+
+double UnclampedRow(double value, const RowScale& scale) {
+    const double t = scale.divideByReference ? value / scale.reference : value;
+    return scale.bottom - (t - scale.low) / (scale.high - scale.low) * (scale.bottom - scale.top);
+}
+
+// What a conversion to int gives on the machines this program was first written for.
+int TruncateOrMostNegative(double row) {
+    if (row > -2147483649.0 && row < kIntLimit) return static_cast<int>(row);
+    return INT_MIN;
+}
+
+// The same terms as UnclampedRow, hoisted out of the per-point loop; each is computed by the same
+// operations, so every row comes out bit for bit as RowOf would compute it.
+struct RowTerms {
+    double reference;
+    double low;
+    double span;
+    double height;
+    double top;
+    double bottom;
+};
+
+RowTerms TermsOf(const RowScale& scale) {
+    return {scale.reference, scale.low, scale.high - scale.low, static_cast<double>(scale.bottom - scale.top),
+            static_cast<double>(scale.top), static_cast<double>(scale.bottom)};
+}
+
+// RowOf before its final truncation, with the clamp applied first. Truncation is monotone and leaves the
+// integer bounds unchanged, so clamping before or after it gives the same row; doing it before lets a
+// column's row range be kept in doubles and truncated once.
+template <bool kDivide>
+double ClampedRow(double value, const RowTerms& terms) {
+    const double t = kDivide ? value / terms.reference : value;
+    const double row = terms.bottom - (t - terms.low) / terms.span * terms.height;
+    double clamped = row < kIntLimit ? row : terms.top;  // not a number or too large: the top edge
+    clamped = clamped < terms.top ? terms.top : clamped;
+    return clamped > terms.bottom ? terms.bottom : clamped;
+}
+
+struct RowRange {
+    double min;
+    double max;
+};
+
+template <bool kDivide>
+void WidenRange(const double* values, std::int64_t begin, std::int64_t end, const RowTerms& terms,
+                RowRange& range) {
+    for (std::int64_t k = begin; k < end; ++k) {
+        const double row = ClampedRow<kDivide>(values[k], terms);
+        range.min = row < range.min ? row : range.min;
+        range.max = row > range.max ? row : range.max;
+    }
+}
+
+#ifdef ZOR_GRAPH_SSE2
+// Two points per step: the division dominates a column's cost, and the packed division halves it.
+template <bool kDivide>
+std::int64_t WidenRangePacked(const double* values, std::int64_t begin, std::int64_t end,
+                              const RowTerms& terms, RowRange& range) {
+    const __m128d reference = _mm_set1_pd(terms.reference);
+    const __m128d low = _mm_set1_pd(terms.low);
+    const __m128d span = _mm_set1_pd(terms.span);
+    const __m128d height = _mm_set1_pd(terms.height);
+    const __m128d top = _mm_set1_pd(terms.top);
+    const __m128d bottom = _mm_set1_pd(terms.bottom);
+    const __m128d limit = _mm_set1_pd(kIntLimit);
+    __m128d lowest = _mm_set1_pd(range.min);
+    __m128d highest = _mm_set1_pd(range.max);
+    std::int64_t k = begin;
+    for (; k + 2 <= end; k += 2) {
+        __m128d t = _mm_loadu_pd(values + k);
+        if constexpr (kDivide) t = _mm_div_pd(t, reference);
+        const __m128d row = _mm_sub_pd(bottom, _mm_mul_pd(_mm_div_pd(_mm_sub_pd(t, low), span), height));
+        const __m128d fits = _mm_cmplt_pd(row, limit);  // false for not-a-number
+        __m128d clamped = _mm_or_pd(_mm_and_pd(fits, row), _mm_andnot_pd(fits, top));
+        clamped = _mm_min_pd(_mm_max_pd(clamped, top), bottom);
+        lowest = _mm_min_pd(lowest, clamped);
+        highest = _mm_max_pd(highest, clamped);
+    }
+    double lanes[2];
+    _mm_storeu_pd(lanes, lowest);
+    range.min = std::min(lanes[0], lanes[1]);
+    _mm_storeu_pd(lanes, highest);
+    range.max = std::max(lanes[0], lanes[1]);
+    return k;
+}
+#endif
+
+template <bool kDivide>
+RowRange RangeOfRows(const double* values, std::int64_t begin, std::int64_t end, const RowTerms& terms) {
+    const double first = ClampedRow<kDivide>(values[begin], terms);
+    RowRange range{first, first};
+    std::int64_t k = begin + 1;
+#ifdef ZOR_GRAPH_SSE2
+    k = WidenRangePacked<kDivide>(values, k, end, terms, range);
+#endif
+    WidenRange<kDivide>(values, k, end, terms, range);
+    return range;
+}
+
+template <bool kDivide>
+void ReduceWith(const double* values, int count, int plotWidth, const RowScale& scale,
+                std::vector<ColumnRows>& columns) {
+    const RowTerms terms = TermsOf(scale);
+    const int occupied = OccupiedColumns(count, plotWidth);
+    columns.resize(static_cast<std::size_t>(occupied));
+    std::int64_t begin = 0;
+    for (int c = 0; c < occupied; ++c) {
+        const std::int64_t end = FirstPointOfColumn(c + 1, count, plotWidth);
+        ColumnRows& column = columns[static_cast<std::size_t>(c)];
+        column.first = RowOf(values[begin], scale);
+        column.last = RowOf(values[end - 1], scale);
+        column.several = end - begin >= 2;
+        const RowRange range = RangeOfRows<kDivide>(values, begin, end, terms);
+        column.minRow = static_cast<int>(range.min);
+        column.maxRow = static_cast<int>(range.max);
+        begin = end;
+    }
+}
+
+}  // namespace
+
+PlotRect PlotRectOf(int width, int height) {
+    return {kPlotLeft, kPlotTop, width - kRightMargin, height - kBottomMargin};
+}
+
+RowScale RowScaleOf(const GraphScene& scene, int channel, const PlotRect& plot) {
+    RowScale scale;
+    scale.top = plot.top;
+    scale.bottom = plot.bottom;
+    if (scene.currentMode) {
+        scale.low = scene.lower;
+        scale.high = scene.upper;
+    } else {
+        scale.divideByReference = true;
+        scale.reference = scene.reference[channel];
+        scale.low = 1.0;
+        scale.high = scene.magnification;
+    }
+    return scale;
+}
+
+int RowOf(double value, const RowScale& scale) {
+    int row = TruncateOrMostNegative(UnclampedRow(value, scale));
+    if (row < scale.top) row = scale.top;
+    if (row > scale.bottom) row = scale.bottom;
+    return row;
+}
+
+int ColumnOffset(std::int64_t k, std::int64_t count, int plotWidth) {
+    if (count <= 0) return 0;
+    if (count < plotWidth) return static_cast<int>(k);
+    return static_cast<int>(plotWidth * k / count);
+}
+
+int OccupiedColumns(int count, int plotWidth) {
+    if (count <= 0 || plotWidth <= 0) return 0;
+    return std::min(count, plotWidth);
+}
+
+std::int64_t FirstPointOfColumn(int column, int count, int plotWidth) {
+    if (count < plotWidth) return column;
+    const std::int64_t width = plotWidth;
+    return (column * static_cast<std::int64_t>(count) + width - 1) / width;
+}
+
+void ReduceToColumns(const double* values, int count, int plotWidth, const RowScale& scale,
+                     std::vector<ColumnRows>& columns) {
+    if (scale.divideByReference) {
+        ReduceWith<true>(values, count, plotWidth, scale, columns);
+    } else {
+        ReduceWith<false>(values, count, plotWidth, scale, columns);
+    }
+}
+
+}  // namespace zor
