@@ -1,0 +1,257 @@
+#include "BenchFile.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <set>
+#include <sstream>
+
+namespace kel::sim {
+
+namespace {
+
+constexpr std::size_t kMaxModuleText = 60;  // the sensor text starts at reply byte 4 of 64
+constexpr std::size_t kMaxReadingText = 12;
+constexpr std::uint32_t kMaxRecordsPerTick = 1000;
+
+using Problem = std::string;  // empty when the value was taken
+
+std::string_view Trim(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+Problem Text(std::string_view value, std::size_t maxChars, std::string& out) {
+    if (value.size() > maxChars) return "text longer than " + std::to_string(maxChars) + " characters";
+    out = std::string(value);
+    return {};
+}
+
+Problem Unsigned(std::string_view value, std::uint64_t max, std::uint64_t& out) {
+    int base = 10;
+    if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
+        value.remove_prefix(2);
+        base = 16;
+    }
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), out, base);
+    if (value.empty() || error != std::errc{} || end != value.data() + value.size()) return "not a whole number";
+    if (out > max) return "number above " + std::to_string(max);
+    return {};
+}
+
+template <typename T>
+Problem UnsignedInto(std::string_view value, std::uint64_t max, T& out) {
+    std::uint64_t n = 0;
+    Problem problem = Unsigned(value, max, n);
+    if (problem.empty()) out = static_cast<T>(n);
+    return problem;
+}
+
+Problem Signed32(std::string_view value, std::int32_t& out) {
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), out);
+    if (value.empty() || error != std::errc{} || end != value.data() + value.size()) {
+        return "not a 32-bit whole number";
+    }
+    return {};
+}
+
+Problem Flag(std::string_view value, bool& out) {
+    if (value != "0" && value != "1") return "expected 0 or 1";
+    out = value == "1";
+    return {};
+}
+
+Problem Number(std::string_view value, double min, double& out) {
+    double n = 0.0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (value.empty() || error != std::errc{} || end != value.data() + value.size() || !std::isfinite(n)) {
+        return "not a number";
+    }
+    if (n < min) return "number below " + std::to_string(min);
+    out = n;
+    return {};
+}
+
+Problem SerialHex(std::string_view value, std::array<std::uint8_t, 32>& out) {
+    std::string digits;
+    for (char c : value) {
+        if (c != ' ') digits += c;
+    }
+    if (digits.size() != 64) return "serial_hex needs 64 hex digits (32 bytes)";
+    for (std::size_t i = 0; i < 32; ++i) {
+        const auto [end, error] = std::from_chars(digits.data() + 2 * i, digits.data() + 2 * i + 2, out[i], 16);
+        if (error != std::errc{} || end != digits.data() + 2 * i + 2) return "serial_hex needs 64 hex digits";
+    }
+    return {};
+}
+
+template <typename Spec>
+using Setter = std::function<Problem(Spec&, std::string_view)>;
+
+template <typename Spec>
+struct Key {
+    const char* name;
+    const char* group;  // keys of one group exclude each other
+    Setter<Spec> set;
+};
+
+const std::vector<Key<ModuleSpec>>& ModuleKeys() {
+    static const std::vector<Key<ModuleSpec>> keys = {
+        {"name", "name", [](ModuleSpec& m, std::string_view v) { return Text(v, kMaxModuleText, m.name); }},
+        {"version", "version", [](ModuleSpec& m, std::string_view v) { return Text(v, kMaxModuleText, m.version); }},
+        {"sensor", "sensor", [](ModuleSpec& m, std::string_view v) { return Text(v, kMaxModuleText, m.sensor); }},
+        {"serial", "serial", [](ModuleSpec& m, std::string_view v) { return Text(v, kMaxModuleText, m.serial); }},
+        {"led", "led", [](ModuleSpec& m, std::string_view v) { return Flag(v, m.led); }},
+        {"control_mv", "control_mv",
+         [](ModuleSpec& m, std::string_view v) { return UnsignedInto(v, 0xFFFFFFFFu, m.controlMillivolts); }},
+        {"reading", "reading", [](ModuleSpec& m, std::string_view v) {
+             if (v.empty()) return Problem("reading needs a text");
+             return Text(v, kMaxReadingText, m.reading);
+         }},
+        {"current_ua", "reading",
+         [](ModuleSpec& m, std::string_view v) { return Number(v, -1e6, m.currentMicroamps); }},
+        {"noise_ua", "noise_ua", [](ModuleSpec& m, std::string_view v) { return Number(v, 0.0, m.noiseMicroamps); }},
+        {"swing_ua", "swing_ua", [](ModuleSpec& m, std::string_view v) { return Number(v, 0.0, m.swingMicroamps); }},
+        {"swing_s", "swing_s", [](ModuleSpec& m, std::string_view v) { return Number(v, 0.1, m.swingSeconds); }},
+        {"endpoints", "endpoints", [](ModuleSpec& m, std::string_view v) {
+             if (v == "bulk") m.endpoints = ModuleEndpoints::Bulk;
+             else if (v == "none") m.endpoints = ModuleEndpoints::None;
+             else if (v == "iso") m.endpoints = ModuleEndpoints::Isochronous;
+             else return Problem("module endpoints are bulk, none or iso");
+             return Problem();
+         }},
+        {"silent", "silent", [](ModuleSpec& m, std::string_view v) { return Flag(v, m.silent); }},
+    };
+    return keys;
+}
+
+const std::vector<Key<BoardSpec>>& BoardKeys() {
+    static const std::vector<Key<BoardSpec>> keys = {
+        {"serial", "serial", [](BoardSpec& b, std::string_view v) {
+             if (v.size() > b.serial.size()) return Problem("text longer than 32 characters");
+             b.serial = SerialField(v);
+             return Problem();
+         }},
+        {"serial_hex", "serial", [](BoardSpec& b, std::string_view v) { return SerialHex(v, b.serial); }},
+        {"firmware", "firmware", [](BoardSpec& b, std::string_view v) { return UnsignedInto(v, 0xFFFFFFFFu, b.firmware); }},
+        {"range", "range", [](BoardSpec& b, std::string_view v) { return Signed32(v, b.range); }},
+        {"input_ports", "input_ports", [](BoardSpec& b, std::string_view v) { return Signed32(v, b.inputPorts); }},
+        {"led", "led", [](BoardSpec& b, std::string_view v) { return Flag(v, b.led); }},
+        {"current_na", "current_na", [](BoardSpec& b, std::string_view v) { return Number(v, -1e9, b.currentNanoamps); }},
+        {"noise_na", "noise_na", [](BoardSpec& b, std::string_view v) { return Number(v, 0.0, b.noiseNanoamps); }},
+        {"swing_na", "swing_na", [](BoardSpec& b, std::string_view v) { return Number(v, 0.0, b.swingNanoamps); }},
+        {"swing_s", "swing_s", [](BoardSpec& b, std::string_view v) { return Number(v, 0.1, b.swingSeconds); }},
+        {"flags", "flags", [](BoardSpec& b, std::string_view v) { return UnsignedInto(v, 0xFF, b.flags); }},
+        {"records_per_tick", "records_per_tick",
+         [](BoardSpec& b, std::string_view v) { return UnsignedInto(v, kMaxRecordsPerTick, b.recordsPerTick); }},
+        {"endpoints", "endpoints", [](BoardSpec& b, std::string_view v) {
+             if (v == "bulk") b.endpoints = BoardEndpoints::Bulk;
+             else if (v == "in-only") b.endpoints = BoardEndpoints::InOnly;
+             else if (v == "out-only") b.endpoints = BoardEndpoints::OutOnly;
+             else return Problem("board endpoints are bulk, in-only or out-only");
+             return Problem();
+         }},
+        {"silent", "silent", [](BoardSpec& b, std::string_view v) { return Flag(v, b.silent); }},
+        {"fragment", "fragment",
+         [](BoardSpec& b, std::string_view v) { return UnsignedInto(v, 0xFFFFFFFFu, b.fragment); }},
+    };
+    return keys;
+}
+
+template <typename Spec>
+Problem SetKey(const std::vector<Key<Spec>>& keys, const char* kind, Spec& spec, std::set<std::string>& groups,
+               std::string_view name, std::string_view value) {
+    for (const Key<Spec>& key : keys) {
+        if (name != key.name) continue;
+        if (!groups.insert(key.group).second) {
+            return "'" + std::string(name) + "' repeats or contradicts an earlier key of this " + kind;
+        }
+        Problem problem = key.set(spec, value);
+        return problem.empty() ? problem : "'" + std::string(name) + "': " + problem;
+    }
+    return "unknown " + std::string(kind) + " key '" + std::string(name) + "'";
+}
+
+enum class Section { None, Module, Board };
+
+// Applies one line to the bench; the problem with it, if any.
+Problem ApplyLine(std::string_view line, Bench& bench, Section& section, std::set<std::string>& groups) {
+    if (line.front() == '[') {
+        groups.clear();
+        if (line == "[module]") {
+            section = Section::Module;
+            bench.modules.emplace_back();
+            bench.modules.back().serial = "M00000" + std::to_string(bench.modules.size() - 1);
+            return {};
+        }
+        if (line == "[board]") {
+            section = Section::Board;
+            bench.boards.emplace_back();
+            bench.boards.back().serial = SerialField("KB-00000" + std::to_string(bench.boards.size() - 1));
+            return {};
+        }
+        return "unknown section " + std::string(line) + " (expected [module] or [board])";
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return "expected [module], [board] or key = value";
+    const std::string_view name = Trim(line.substr(0, eq));
+    const std::string_view value = Trim(line.substr(eq + 1));
+    switch (section) {
+    case Section::Module: return SetKey(ModuleKeys(), "module", bench.modules.back(), groups, name, value);
+    case Section::Board: return SetKey(BoardKeys(), "board", bench.boards.back(), groups, name, value);
+    case Section::None: break;
+    }
+    return "'" + std::string(name) + "' before any [module] or [board] section";
+}
+
+}  // namespace
+
+std::string BenchError::Describe() const {
+    if (line == 0) return file + ": " + message;
+    return file + ":" + std::to_string(line) + ": " + message;
+}
+
+std::array<std::uint8_t, 32> SerialField(std::string_view text) {
+    std::array<std::uint8_t, 32> field{};
+    for (std::size_t i = 0; i < text.size() && i < field.size(); ++i) field[i] = static_cast<std::uint8_t>(text[i]);
+    return field;
+}
+
+bool ParseBench(std::string_view text, const std::string& fileName, Bench& bench, BenchError& error) {
+    Bench parsed;
+    Section section = Section::None;
+    std::set<std::string> groups;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+        ++lineNumber;
+        line = Trim(line.substr(0, line.find('#')));
+        if (line.empty()) continue;
+        Problem problem = ApplyLine(line, parsed, section, groups);
+        if (!problem.empty()) {
+            error = {fileName, lineNumber, problem};
+            return false;
+        }
+    }
+    bench = std::move(parsed);
+    return true;
+}
+
+bool LoadBenchFile(const std::string& path, Bench& bench, BenchError& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = {path, 0, "cannot be read"};
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return ParseBench(text.str(), path, bench, error);
+}
+
+}  // namespace kel::sim

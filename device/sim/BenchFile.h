@@ -1,0 +1,81 @@
+// The simulated bench file: which modules and boards the simulation presents and how they behave.
+// A small library of its own, so the program can check a bench file at start-up and show what is wrong.
+//
+//   # comment (a '#' starts a comment anywhere on a line)
+//   [module]             adds a module, in enumeration order
+//   name = ZOR-M100      key = value lines set the properties of the device above them
+//   [board]
+//   current_na = 2500
+#ifndef KEL_SIM_BENCHFILE_H
+#define KEL_SIM_BENCHFILE_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kel::sim {
+
+enum class ModuleEndpoints { Bulk, None, Isochronous };
+enum class BoardEndpoints { Bulk, InOnly, OutOnly };
+
+struct ModuleSpec {
+    std::string name = "ZOR-M100";
+    std::string version = "1.00";
+    std::string sensor = "R-PMT";
+    std::string serial = "M000000";
+    bool led = false;
+    std::uint32_t controlMillivolts = 800;
+    std::string reading;  // fixed reading text at reply byte 4; empty: generated from the values below
+    double currentMicroamps = 1.0;
+    double noiseMicroamps = 0.0;
+    double swingMicroamps = 0.0;  // amplitude of a slow sine on top of the current
+    double swingSeconds = 60.0;   // its period
+    ModuleEndpoints endpoints = ModuleEndpoints::Bulk;
+    bool silent = false;
+};
+
+struct BoardSpec {
+    std::array<std::uint8_t, 32> serial{};
+    std::uint32_t firmware = 0x00100203;
+    std::int32_t range = 0;
+    std::int32_t inputPorts = 0;
+    bool led = false;
+    double currentNanoamps = 100.0;
+    double noiseNanoamps = 0.0;
+    double swingNanoamps = 0.0;
+    double swingSeconds = 60.0;
+    std::uint8_t flags = 0;
+    std::uint32_t recordsPerTick = 1;
+    BoardEndpoints endpoints = BoardEndpoints::Bulk;
+    bool silent = false;
+    std::uint32_t fragment = 0;  // 0: replies in one piece; n: pieces of at most n bytes
+};
+
+struct Bench {
+    std::vector<ModuleSpec> modules;
+    std::vector<BoardSpec> boards;
+};
+
+struct BenchError {
+    std::string file;
+    int line = 0;  // 0 when the file could not be read at all
+    std::string message;
+
+    // "file:line: message", or "file: message" for a file that could not be read.
+    std::string Describe() const;
+};
+
+// Parses the text of a bench file; false with the first error found.
+bool ParseBench(std::string_view text, const std::string& fileName, Bench& bench, BenchError& error);
+
+// Reads and parses a bench file.
+bool LoadBenchFile(const std::string& path, Bench& bench, BenchError& error);
+
+// The serial text as the board keeps it: its characters, NUL-padded to 32 bytes (longer texts are cut).
+std::array<std::uint8_t, 32> SerialField(std::string_view text);
+
+}  // namespace kel::sim
+
+#endif  // KEL_SIM_BENCHFILE_H
