@@ -1,0 +1,113 @@
+#include "AcquisitionCycle.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "ClassicNumber.h"
+#include "ReadingText.h"
+
+namespace zor {
+
+int TicksPerInterval(double intervalSeconds) {
+    const double ticks = std::trunc(intervalSeconds * 10);
+    if (!(ticks >= 1.0) || ticks > INT_MAX) return 0;
+    return static_cast<int>(ticks);
+}
+
+StartResult AcquisitionCycle::Start(std::string_view intervalText) {
+    // With no whole tick per interval every tick would divide by zero or never complete an interval.
+    const double interval = ParseClassicDouble(intervalText);
+    const int ticks = TicksPerInterval(interval);
+    if (ticks < 1) return StartResult::IntervalRefused;
+
+    ClearAccumulators();
+    m_state.m_bRunning = 1;
+    m_doc.m_dInterval = interval;
+    m_state.m_nTickCountdown = ticks;
+    m_fullReported = false;
+    ArmBoardPorts();
+    return StartResult::Started;
+}
+
+void AcquisitionCycle::Stop() {
+    ClearAccumulators();
+    m_state.m_bRunning = 0;
+    m_state.m_nTickCountdown = 2;
+    for (int port = 0; port < kBoardPorts; ++port) m_reader.Boards().SetLed(port, PdaLed1, LedOff);
+}
+
+void AcquisitionCycle::ArmBoardPorts() {
+    BoardAccess& boards = m_reader.Boards();
+    for (int port = 0; port < kBoardPorts; ++port) {
+        unsigned int count = 0;
+        if (boards.ClearTimeStamp(port) != Status_Success) continue;
+        if (boards.ClearQueue(port) != Status_Success) continue;
+        if (boards.GetQueueCount(port, &count) != Status_Success) continue;
+        boards.SetLed(port, PdaLed1, LedOn);
+    }
+}
+
+const TickResult& AcquisitionCycle::Tick(std::string_view unit) {
+    const int pointIndex = m_doc.m_nCount;
+    // The record's interval may change under a run (a record opened meanwhile); one tick is the least.
+    const int ticks = std::max(1, TicksPerInterval(m_doc.m_dInterval));
+    m_result.redrawGraph = false;
+    m_result.recordFull = false;
+    std::fill(std::begin(m_result.hasLabel), std::end(m_result.hasLabel), false);
+
+    m_result.rearmTimer = m_state.m_bRunning != 0;
+    if (m_state.m_nTickCountdown > 0) {
+        ReadPresentChannels();
+        if (--m_state.m_nTickCountdown != 0) return m_result;
+    }
+    CompleteInterval(pointIndex, ticks, unit);
+    return m_result;
+}
+
+void AcquisitionCycle::ClearAccumulators() { std::fill(std::begin(m_state.m_dAccum), std::end(m_state.m_dAccum), 0.0); }
+
+void AcquisitionCycle::ReadPresentChannels() {
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (m_state.m_bPresent[ch]) m_state.m_dAccum[ch] += m_reader.ReadChannel(ch);
+    }
+}
+
+void AcquisitionCycle::CompleteInterval(int pointIndex, int ticks, std::string_view unit) {
+    m_state.m_nTickCountdown = ticks;
+    const bool room = pointIndex < CTestZorDoc::kMaxPoints;
+    bool stored = false;
+    for (int ch = 0; m_state.m_bRunning && ch < kChannelCount; ++ch) {
+        if (!m_state.m_bPresent[ch]) continue;
+        const double value = LabelAverage(ch, m_state.m_dAccum[ch] / ticks, unit);
+        if (!room) continue;
+        m_doc.m_dValue[ch][pointIndex] = value;
+        m_doc.m_dTime[ch][pointIndex] = m_state.m_dElapsed;
+        stored = true;
+    }
+    if (stored) m_state.m_dElapsed += m_doc.m_dInterval;
+    if (room) ++m_doc.m_nCount;
+    // Also when full, so that the labels keep showing each interval's own average.
+    ClearAccumulators();
+
+    if (!room && m_state.m_bRunning && !m_fullReported) {
+        m_result.recordFull = true;
+        m_fullReported = true;
+    }
+    m_result.redrawGraph = m_doc.m_nCount >= 2;
+}
+
+// Sets the channel's label text and gives back the value to store (a module's is limited).
+double AcquisitionCycle::LabelAverage(int ch, double average, std::string_view unit) {
+    m_result.hasLabel[ch] = true;
+    if (ch < kModuleChannels) {
+        ModuleReading reading = ModuleReadingText(average, unit);
+        m_result.label[ch] = std::move(reading.text);
+        return reading.value;
+    }
+    const int port = ch - kModuleChannels;
+    m_result.label[ch] = BoardReadingText(average * m_reader.Display().m_dDisplayFactor[port], unit);
+    return average;
+}
+
+}  // namespace zor

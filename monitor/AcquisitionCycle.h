@@ -1,0 +1,68 @@
+// The measuring cycle below the widgets: Start and Stop, and the 100 ms tick that reads every present
+// channel, averages each display interval and stores it as one point of the record. The form only arms
+// its single-shot timer, sets the texts and enables the controls that the results ask for.
+#ifndef ZOR_MONITOR_ACQUISITIONCYCLE_H
+#define ZOR_MONITOR_ACQUISITIONCYCLE_H
+
+#include <string>
+#include <string_view>
+
+#include "AcquisitionReader.h"
+#include "MonitorState.h"
+#include "TestZorDoc.h"
+
+namespace zor {
+
+inline constexpr int kTickMilliseconds = 100;
+// Follows the "Setting range" text in the message that refuses a display interval.
+inline constexpr char kIntervalRangeSuffix[] = " 0.1～999";
+
+// Ticks in one display interval: the interval × 10, truncated; 0 when that gives no usable count
+// (below one tick, negative, not a number, or too large to count).
+int TicksPerInterval(double intervalSeconds);
+
+enum class StartResult {
+    Started,          // lock the controls, caption "Stop", arm timer 1
+    IntervalRefused,  // show the input-error box with the range; nothing started, nothing changed
+};
+
+// What the form does after a tick. The cycle keeps one of these and reuses it, so a tick allocates
+// nothing beyond the label texts.
+struct TickResult {
+    bool rearmTimer = false;   // arm timer 1 again with kTickMilliseconds
+    bool redrawGraph = false;  // run OnBnClickedUpdate, then DrawGraph
+    bool recordFull = false;   // a point was lost for want of room; said once per run
+    bool hasLabel[kChannelCount] = {};
+    std::string label[kChannelCount];
+};
+
+class AcquisitionCycle {
+public:
+    AcquisitionCycle(MonitorState& state, CTestZorDoc& doc, ChannelReader& reader)
+        : m_state(state), m_doc(doc), m_reader(reader) {}
+
+    // intervalText is the interval edit's text; an accepted interval is stored in the record.
+    StartResult Start(std::string_view intervalText);
+    // Leaves a tick that is already armed to arrive: it reads once more and stores nothing.
+    void Stop();
+    // Clears each board port's time stamp and queue and lights its LED; a port that fails is left alone.
+    void ArmBoardPorts();
+    // unit is the operator's text for microamperes.
+    const TickResult& Tick(std::string_view unit);
+
+private:
+    void ClearAccumulators();
+    void ReadPresentChannels();
+    void CompleteInterval(int pointIndex, int ticks, std::string_view unit);
+    double LabelAverage(int ch, double average, std::string_view unit);
+
+    MonitorState& m_state;
+    CTestZorDoc& m_doc;
+    ChannelReader& m_reader;
+    TickResult m_result;
+    bool m_fullReported = false;
+};
+
+}  // namespace zor
+
+#endif  // ZOR_MONITOR_ACQUISITIONCYCLE_H

@@ -1,0 +1,42 @@
+// One reading of a channel, in microamperes: a module's reading as it reports it, or the mean of the
+// records a board port has queued since its last read. Used by the acquisition tick and the reference
+// reading.
+#ifndef ZOR_MONITOR_ACQUISITIONREADER_H
+#define ZOR_MONITOR_ACQUISITIONREADER_H
+
+#include <KelDeviceCtrl.h>
+
+#include "AcquisitionDevices.h"
+
+namespace zor {
+
+class ChannelReader {
+public:
+    // A board reports at most this many queued records per read (the count's low 9 bits).
+    static constexpr unsigned kMaxQueueRead = 0x1FF;
+    static constexpr unsigned kQueueBufferRecords = 512;
+    static constexpr unsigned char kQueueFlagA = 0x20;
+    static constexpr unsigned char kQueueFlagB = 0x40;
+
+    ChannelReader(ModuleAccess& modules, BoardAccess& boards, BoardDisplay display)
+        : m_modules(modules), m_boards(boards), m_display(display) {}
+
+    // ch 0 to 3: module ch; ch 4 to 7: board port ch - 4.
+    double ReadChannel(int ch);
+    // A failed count or read counts as an empty queue: 0.0, the display factor untouched.
+    double ReadBoardQueue(int port);
+
+    const BoardDisplay& Display() const { return m_display; }
+    ModuleAccess& Modules() { return m_modules; }
+    BoardAccess& Boards() { return m_boards; }
+
+private:
+    ModuleAccess& m_modules;
+    BoardAccess& m_boards;
+    BoardDisplay m_display;
+    Kel_QueueData2 m_records[kQueueBufferRecords];  // kept here so a tick allocates nothing
+};
+
+}  // namespace zor
+
+#endif  // ZOR_MONITOR_ACQUISITIONREADER_H

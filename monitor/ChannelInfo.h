@@ -1,0 +1,33 @@
+// The texts a click on an output label shows: who the channel's device is. Device texts pass through as
+// the device sent them; the rest is UTF-8.
+#ifndef ZOR_MONITOR_CHANNELINFO_H
+#define ZOR_MONITOR_CHANNELINFO_H
+
+#include <string>
+
+#include "AcquisitionDevices.h"
+
+namespace zor {
+
+inline constexpr int kModuleTextCapacity = 17;
+inline constexpr int kBoardSerialBytes = 32;
+inline constexpr int kBoardSerialShown = 31;
+
+// Each query clears its buffer first, so a query that fails gives an empty text.
+std::string GetModuleNameText(ModuleAccess& modules, int index);
+std::string GetModuleVersionText(ModuleAccess& modules, int index);
+std::string GetModuleSensorText(ModuleAccess& modules, int index);
+std::string GetModuleSerialText(ModuleAccess& modules, int index);
+
+// "name version sensor serial"; the device is asked serial, sensor, version, name in that order.
+std::string ModuleInfoText(ModuleAccess& modules, int index);
+
+// "%d.%d.%d" of bits 31-20, 19-8 and 7-0.
+std::string FirmwareVersionText(unsigned int version);
+
+// The serial in quotes, then the firmware version and a line break; a failed firmware read shows 0.0.0.
+std::string GetBoardInfoText(BoardAccess& boards, int port);
+
+}  // namespace zor
+
+#endif  // ZOR_MONITOR_CHANNELINFO_H

@@ -1,0 +1,38 @@
+// The points of the record as comma-separated text for other tools: per point one line with a time and a
+// value field for each present channel, CR LF at every line end on every platform.
+#ifndef ZOR_MONITOR_CSVWRITER_H
+#define ZOR_MONITOR_CSVWRITER_H
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "MonitorState.h"
+#include "TestZorDoc.h"
+
+namespace zor {
+
+inline constexpr char kCsvFilter[] = "csv file(*.csv)";
+inline constexpr char kCsvExtension[] = "csv";
+
+enum class CsvStatus {
+    Ok,
+    CreateFailed,  // the file could not be created or opened for writing
+    WriteFailed,   // writing stopped part-way (a full disk); the file is incomplete
+    CloseFailed,   // the last buffered lines could not be written out
+};
+
+// Writes lines 0 to doc.m_nCount - 1 with the channels present now; an existing file is replaced.
+// The caller reports every status but Ok to the operator.
+CsvStatus WriteCsvFile(const std::filesystem::path& path, const CTestZorDoc& doc,
+                       const int (&present)[kChannelCount]);
+
+// The same text into an open stream; Ok or WriteFailed. For the file writer and its measurements.
+CsvStatus WriteCsvLines(std::FILE* file, const CTestZorDoc& doc, const int (&present)[kChannelCount]);
+
+// One line into line (cleared first), CR LF included; reused for every line so memory stays flat.
+void BuildCsvLine(std::string& line, const CTestZorDoc& doc, const int (&present)[kChannelCount], int point);
+
+}  // namespace zor
+
+#endif  // ZOR_MONITOR_CSVWRITER_H

@@ -1,0 +1,64 @@
+#include "OutputControls.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "ClassicNumber.h"
+#include "ReadingText.h"
+
+namespace zor {
+namespace {
+constexpr int kRangeListEntries = 5;  // "x1" to "x10000"
+constexpr PdaRangePorts kRangePorts[] = {PdaRangePort0, PdaRangePort1, PdaRangePort2};
+}  // namespace
+
+void ApplyLed(int ch, bool checked, ModuleAccess& modules, BoardAccess& boards) {
+    if (ch < kModuleChannels) {
+        modules.SetZorLED(ch, checked ? 1 : 0);
+    } else {
+        boards.SetLed(ch - kModuleChannels, PdaLed1, checked ? LedOn : LedOff);
+    }
+}
+
+bool ApplyControlVoltage(int ch, std::string_view text, CTestZorDoc& doc, ModuleAccess& modules) {
+    const double typed = ParseClassicDouble(text);
+    // Narrowing a double beyond the float range is undefined; such a value is out of range anyway.
+    if (!(std::fabs(typed) <= FLT_MAX)) return false;
+    const auto single = static_cast<float>(typed);
+    if (!(single >= kMinControlVolt && single <= kMaxControlVolt)) return false;
+    const double volts = single;
+    if (volts != doc.m_dControlVolt[ch]) doc.m_dControlVolt[ch] = volts;
+    modules.SetZorVolt(ch, volts);
+    return true;
+}
+
+void ApplyRangeSelection(int port, int selection, BoardAccess& boards) {
+    if (selection < 0 || selection >= kRangeListEntries) return;
+    for (const PdaRangePorts rangePort : kRangePorts) boards.SetRange(port, rangePort, selection + 1);
+}
+
+ReferenceLabels TakeReferenceReadings(MonitorState& state, CTestZorDoc& doc, ChannelReader& reader,
+                                      std::string_view unit) {
+    ReferenceLabels labels;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        state.m_dReference[ch] = 0.0;
+        if (!state.m_bPresent[ch] || state.m_bRunning) continue;
+        const double reading = reader.ReadChannel(ch);
+        state.m_dReference[ch] = reading;
+        labels.hasLabel[ch] = true;
+        if (ch < kModuleChannels) {
+            ModuleReading shown = ModuleReadingText(reading, unit);
+            doc.m_dReferenceCopy[ch] = shown.value;
+            labels.label[ch] = std::move(shown.text);
+        } else {
+            doc.m_dReferenceCopy[ch] = reading;
+            const double factor = reader.Display().m_dDisplayFactor[ch - kModuleChannels];
+            labels.label[ch] = BoardReferenceText(reading * factor, unit);
+        }
+    }
+    return labels;
+}
+
+double MagnificationFromText(std::string_view itemText) { return ParseClassicDouble(itemText); }
+
+}  // namespace zor

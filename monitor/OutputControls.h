@@ -1,0 +1,50 @@
+// What the output controls do to the devices and the record: the LED boxes, the control-voltage Set
+// buttons, the range lists and the reference reading. The form reads its controls, calls these, and shows
+// the range message or the label texts they report.
+#ifndef ZOR_MONITOR_OUTPUTCONTROLS_H
+#define ZOR_MONITOR_OUTPUTCONTROLS_H
+
+#include <string>
+#include <string_view>
+
+#include "AcquisitionDevices.h"
+#include "AcquisitionReader.h"
+#include "MonitorState.h"
+#include "TestZorDoc.h"
+
+namespace zor {
+
+// Follows the "Setting range" text in the message that refuses a control voltage.
+inline constexpr char kVoltageRangeSuffix[] = " 0.5～1.0";
+inline constexpr float kMinControlVolt = 0.5f;
+inline constexpr float kMaxControlVolt = 1.0f;
+
+// The LED box of channel ch was clicked and now shows checked.
+void ApplyLed(int ch, bool checked, ModuleAccess& modules, BoardAccess& boards);
+
+// The Set button of module channel ch with the text of its voltage edit. The test is made on the
+// single-precision value, which is also what is stored and sent. False: nothing stored or sent; the form
+// shows the range message.
+bool ApplyControlVoltage(int ch, std::string_view text, CTestZorDoc& doc, ModuleAccess& modules);
+
+// The range list of board port was set to entry selection (0 = "x1"); every range port gets the range.
+// A list without a selection (-1) sends nothing.
+void ApplyRangeSelection(int port, int selection, BoardAccess& boards);
+
+// The label texts of a reference reading; channels without a text keep theirs.
+struct ReferenceLabels {
+    bool hasLabel[kChannelCount] = {};
+    std::string label[kChannelCount];
+};
+
+// The Get button: every present channel is read once (none during a run), its reading becomes the
+// channel's reference, and the label shows it. unit is the operator's text for microamperes.
+ReferenceLabels TakeReferenceReadings(MonitorState& state, CTestZorDoc& doc, ChannelReader& reader,
+                                      std::string_view unit);
+
+// The magnification list's item text as the relative graph's full-scale ratio.
+double MagnificationFromText(std::string_view itemText);
+
+}  // namespace zor
+
+#endif  // ZOR_MONITOR_OUTPUTCONTROLS_H

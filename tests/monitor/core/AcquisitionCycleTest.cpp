@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "AcquisitionCycle.h"
+#include "FakeDevices.h"
+
+namespace zor {
+namespace {
+
+using test::Call;
+using test::CallLog;
+
+class AcquisitionCycleTest : public testing::Test {
+protected:
+    test::FakeModules modules;
+    test::FakeBoards boards;
+    test::FakeBoardDisplay display;
+    ChannelReader reader{modules, boards, display.Refs()};
+    MonitorState state;
+    std::unique_ptr<CTestZorDoc> doc = std::make_unique<CTestZorDoc>();
+    AcquisitionCycle cycle{state, *doc, reader};
+
+    void SetUp() override { ASSERT_TRUE(doc->IsAllocated()); }
+
+    void Present(std::initializer_list<int> channels) {
+        for (int ch : channels) state.m_bPresent[ch] = 1;
+        state.m_bDetected = 1;
+    }
+    void Start(const char* interval) { ASSERT_EQ(cycle.Start(interval), StartResult::Started); }
+    // Runs ticks as the form's timer would while it re-arms; returns the last result.
+    const TickResult& Ticks(int count) {
+        for (int i = 1; i < count; ++i) EXPECT_TRUE(cycle.Tick("uA").rearmTimer);
+        return cycle.Tick("uA");
+    }
+    void Queue(int module, int from, int to) {
+        for (int value = from; value <= to; ++value) modules.queued[module].push_back(value);
+    }
+};
+
+TEST_F(AcquisitionCycleTest, AveragesOverTheNominalTicksAndStoresOnePointPerInterval) {
+    Present({0});
+    Queue(0, 1, 40);
+    Start("2.0");
+
+    EXPECT_FALSE(Ticks(19).hasLabel[0]);
+    EXPECT_EQ(doc->m_nCount, 0);
+    const TickResult& first = Ticks(1);
+    EXPECT_EQ(doc->m_nCount, 1);
+    EXPECT_EQ(doc->m_dValue[0][0], 10.5);  // (1 + ... + 20) / 20
+    EXPECT_EQ(doc->m_dTime[0][0], 0.0);
+    EXPECT_TRUE(first.rearmTimer);
+    EXPECT_TRUE(first.hasLabel[0]);
+    EXPECT_EQ(first.label[0], "10.50 uA");
+    EXPECT_FALSE(first.redrawGraph);  // a single point is not drawn
+
+    const TickResult& second = Ticks(20);
+    EXPECT_EQ(doc->m_nCount, 2);
+    EXPECT_EQ(doc->m_dValue[0][1], 30.5);  // accumulators start afresh each interval
+    EXPECT_EQ(doc->m_dTime[0][1], 2.0);
+    EXPECT_TRUE(second.redrawGraph);
+    EXPECT_EQ(state.m_dElapsed, 4.0);
+}
+
+TEST_F(AcquisitionCycleTest, ChannelsOfOnePointShareTheTimeStampAndAbsentChannelsAreUntouched) {
+    Present({0, 5});
+    modules.reading[0] = 0.5;
+    boards.Fill(1, 10, 2500.0);
+    doc->m_dValue[1][0] = -7.0;  // an absent channel's slot keeps what it held
+    Start("0.15");  // one tick per point, time stamps still 0.15 apart
+
+    for (int point = 0; point < 3; ++point) {
+        const TickResult& result = Ticks(1);
+        EXPECT_EQ(doc->m_dTime[0][point], doc->m_dTime[5][point]);
+        EXPECT_DOUBLE_EQ(doc->m_dTime[0][point], 0.15 * point);
+        for (int ch = 0; ch < kChannelCount; ++ch) EXPECT_EQ(result.hasLabel[ch], ch == 0 || ch == 5) << ch;
+        EXPECT_EQ(result.label[5], "2.500 uA");
+    }
+    EXPECT_EQ(doc->m_nCount, 3);
+    EXPECT_EQ(doc->m_dValue[0][2], 0.5);
+    EXPECT_EQ(doc->m_dValue[5][2], 2.5);
+    EXPECT_EQ(doc->m_dValue[1][0], -7.0);
+}
+
+TEST_F(AcquisitionCycleTest, ModuleAveragesAboveTheLimitAreStoredAsTheLimitBoardOnesAsRead) {
+    Present({0, 4});
+    modules.reading[0] = 75.3;
+    boards.Fill(0, 3, 75300.0);
+    Start("0.1");
+
+    const TickResult& result = Ticks(1);
+    EXPECT_EQ(doc->m_dValue[0][0], 50.0);
+    EXPECT_EQ(result.label[0], "50.00 uA");
+    EXPECT_DOUBLE_EQ(doc->m_dValue[4][0], 75.3);
+    EXPECT_EQ(result.label[4], "75.30 uA");
+}
+
+TEST_F(AcquisitionCycleTest, FullRecordKeepsItsPointsShowsEachIntervalAndSaysSoOncePerRun) {
+    constexpr int kLast = CTestZorDoc::kMaxPoints - 1;
+    Present({0});
+    doc->m_nCount = CTestZorDoc::kMaxPoints;
+    doc->m_dValue[0][kLast] = 9.0;
+    doc->m_dTime[0][kLast] = 99.0;
+    state.m_dElapsed = 100.0;
+    modules.queued[0] = {1.0, 1.0, 3.0, 3.0, 5.0, 5.0};
+    Start("0.2");
+
+    const TickResult& first = Ticks(2);
+    EXPECT_TRUE(first.recordFull);
+    EXPECT_EQ(first.label[0], "1.000 uA");
+    const TickResult& second = Ticks(2);
+    EXPECT_FALSE(second.recordFull);
+    EXPECT_EQ(second.label[0], "3.000 uA");  // not 4.000: the accumulator was reset
+    EXPECT_TRUE(second.rearmTimer);
+
+    EXPECT_EQ(doc->m_nCount, CTestZorDoc::kMaxPoints);
+    EXPECT_EQ(doc->m_dValue[0][kLast], 9.0);
+    EXPECT_EQ(doc->m_dTime[0][kLast], 99.0);
+    EXPECT_EQ(state.m_dElapsed, 100.0);
+
+    cycle.Stop();
+    Start("0.2");
+    EXPECT_TRUE(Ticks(2).recordFull);
+}
+
+TEST_F(AcquisitionCycleTest, IntervalsBelowOneTickAreRefusedAndNothingStarts) {
+    Present({4});
+    doc->m_dInterval = 3.0;
+    for (const char* text : {"", "0", "0.09", "0.099999", "-1", "-0.5", "abc", "nan", "inf", "1e300"}) {
+        EXPECT_EQ(cycle.Start(text), StartResult::IntervalRefused) << '"' << text << '"';
+    }
+    EXPECT_EQ(state.m_bRunning, 0);
+    EXPECT_EQ(doc->m_dInterval, 3.0);
+    EXPECT_TRUE(boards.log.empty());
+
+    const struct {
+        const char* text;
+        int ticks;
+    } accepted[] = {{"0.1", 1}, {"0.15", 1}, {" 2.0 s", 20}, {"999", 9990}};
+    for (const auto& c : accepted) {
+        EXPECT_EQ(cycle.Start(c.text), StartResult::Started) << c.text;
+        EXPECT_EQ(state.m_nTickCountdown, c.ticks) << c.text;
+        EXPECT_EQ(state.m_bRunning, 1);
+        cycle.Stop();
+    }
+}
+
+TEST_F(AcquisitionCycleTest, StartArmsEachBoardPortUntilItsFirstFailure) {
+    boards.Fail("ClearQueue", 1);
+    boards.Fail("ClearTimeStamp", 3);
+    Start("1");
+    const CallLog expected = {
+        Call("ClearTimeStamp", 0), Call("ClearQueue", 0), Call("SetLed", 0, 1, 1),
+        Call("ClearTimeStamp", 1), Call("ClearQueue", 1),
+        Call("ClearTimeStamp", 2), Call("ClearQueue", 2), Call("SetLed", 2, 1, 1),
+        Call("ClearTimeStamp", 3),
+    };
+    EXPECT_EQ(boards.log, expected);
+}
+
+TEST_F(AcquisitionCycleTest, AfterStopTheArmedTickReadsOnceStoresNothingAndTheNextRunContinues) {
+    Present({0});
+    modules.reading[0] = 2.0;
+    Start("0.5");
+    Ticks(10);
+    ASSERT_EQ(doc->m_nCount, 2);
+    Ticks(3);
+    boards.log.clear();
+
+    cycle.Stop();
+    EXPECT_EQ(boards.log, (CallLog{Call("SetLed", 0, 1, 0), Call("SetLed", 1, 1, 0), Call("SetLed", 2, 1, 0),
+                                   Call("SetLed", 3, 1, 0)}));
+    EXPECT_EQ(state.m_dAccum[0], 0.0);
+    modules.queued[0] = {4.0};
+    const TickResult& last = cycle.Tick("uA");
+    EXPECT_FALSE(last.rearmTimer);
+    EXPECT_FALSE(last.hasLabel[0]);
+    EXPECT_TRUE(modules.queued[0].empty());
+    EXPECT_EQ(state.m_dAccum[0], 4.0);
+    EXPECT_EQ(doc->m_nCount, 2);
+
+    Start("0.5");
+    EXPECT_EQ(state.m_dAccum[0], 0.0);
+    Ticks(5);
+    EXPECT_EQ(doc->m_nCount, 3);
+    EXPECT_EQ(doc->m_dTime[0][2], 1.0);
+    EXPECT_EQ(doc->m_dValue[0][2], 2.0);
+}
+
+struct QueueCase {
+    const char* what;
+    unsigned count;
+    const char* failing;  // an operation that fails, or nullptr
+    unsigned recordsRead;
+    double reading;
+    double factorAfter;
+};
+
+TEST_F(AcquisitionCycleTest, BoardQueueReadsTheLowNineBitsAndTreatsFailuresAsEmpty) {
+    const QueueCase cases[] = {
+        {"three records", 3, nullptr, 3, 2.0, 1000.0},
+        {"count 600", 600, nullptr, 88, 2.0, 1000.0},
+        {"count 511", 511, nullptr, 511, 2.0, 1000.0},
+        {"count 512", 512, nullptr, 0, 0.0, 7.0},
+        {"empty", 0, nullptr, 0, 0.0, 7.0},
+        {"count fails", 3, "GetQueueCount", 0, 0.0, 7.0},
+        {"read fails", 3, "ReadQueue2", 3, 0.0, 7.0},
+    };
+    for (const QueueCase& c : cases) {
+        test::FakeBoards fresh;
+        fresh.Fill(2, c.count, 2000.0, 0x60);
+        if (c.failing) fresh.Fail(c.failing, 2);
+        ChannelReader board(modules, fresh, display.Refs());
+        display.factor[2] = 7.0;
+        display.flagA[2] = display.flagB[2] = true;
+
+        EXPECT_EQ(board.ReadChannel(6), c.reading) << c.what;
+        EXPECT_EQ(fresh.lastReadCount[2], c.recordsRead) << c.what;
+        EXPECT_EQ(display.factor[2], c.factorAfter) << c.what;
+        EXPECT_EQ(display.flagA[2], c.reading != 0.0) << c.what;
+        EXPECT_EQ(display.flagB[2], c.reading != 0.0) << c.what;
+    }
+}
+
+TEST_F(AcquisitionCycleTest, BoardReadingIsTheMeanAndFlagsComeFromTheRecordsOfThatRead) {
+    Kel_QueueData2 records[3] = {};
+    records[0].Value = 1000.0;
+    records[1].Value = 2000.0;
+    records[1].Flags = 0x20;
+    records[2].Value = 6000.0;
+    boards.queueCount[1] = 3;
+    boards.queue[1].assign(records, records + 3);
+    EXPECT_DOUBLE_EQ(reader.ReadBoardQueue(1), 3.0);
+    EXPECT_TRUE(display.flagA[1]);
+    EXPECT_FALSE(display.flagB[1]);
+
+    boards.Fill(1, 2, 500.0, 0x40 | 0x01);
+    EXPECT_DOUBLE_EQ(reader.ReadBoardQueue(1), 0.5);
+    EXPECT_FALSE(display.flagA[1]);
+    EXPECT_TRUE(display.flagB[1]);
+}
+
+TEST(TicksPerInterval, TruncatesTowardZeroAndRefusesWhatCannotBeCounted) {
+    EXPECT_EQ(TicksPerInterval(2.0), 20);
+    EXPECT_EQ(TicksPerInterval(0.15), 1);
+    EXPECT_EQ(TicksPerInterval(0.1), 1);
+    EXPECT_EQ(TicksPerInterval(0.0999), 0);
+    EXPECT_EQ(TicksPerInterval(-3.0), 0);
+    EXPECT_EQ(TicksPerInterval(1e10), 0);
+}
+
+}  // namespace
+}  // namespace zor

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "CsvWriter.h"
+
+namespace zor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CsvWriterTest : public testing::Test {
+protected:
+    std::unique_ptr<CTestZorDoc> doc = std::make_unique<CTestZorDoc>();
+    int present[kChannelCount] = {};
+    fs::path folder = fs::path(testing::TempDir()) / "zor-csv";
+    fs::path file = folder / "data.csv";
+
+    void SetUp() override {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    void Point(int ch, int n, double time, double value) {
+        doc->m_dTime[ch][n] = time;
+        doc->m_dValue[ch][n] = value;
+    }
+    std::string Written() {
+        EXPECT_EQ(WriteCsvFile(file, *doc, present), CsvStatus::Ok);
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(CsvWriterTest, WritesATimeAndValuePairPerPresentChannelWithCrLf) {
+    present[0] = present[4] = 1;
+    Point(0, 0, 12.0, 0.5);
+    Point(4, 0, 12.0, 1234.56789);
+    Point(0, 1, 13.0, -0.00004);
+    Point(4, 1, 13.0, 50.0);
+    Point(2, 0, 12.0, 77.0);  // recorded, but not present at saving time
+    doc->m_nCount = 2;
+    EXPECT_EQ(Written(), "12.00,0.5000,12.00,1234.5679\r\n13.00,-0.0000,13.00,50.0000\r\n");
+}
+
+TEST_F(CsvWriterTest, OneChannelThreePoints) {
+    present[0] = 1;
+    Point(0, 0, 0.0, 0.1);
+    Point(0, 1, 1.0, 0.25);
+    Point(0, 2, 2.0, 50.0);
+    doc->m_nCount = 3;
+    EXPECT_EQ(Written(), "0.00,0.1000\r\n1.00,0.2500\r\n2.00,50.0000\r\n");
+}
+
+TEST_F(CsvWriterTest, EmptyRecordGivesAnEmptyFileAndReplacesAnOldOne) {
+    std::ofstream(file) << "old content";
+    present[1] = 1;
+    EXPECT_EQ(Written(), "");
+    EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(CsvWriterTest, NoPresentChannelGivesEmptyLines) {
+    doc->m_nCount = 2;
+    EXPECT_EQ(Written(), "\r\n\r\n");
+}
+
+TEST_F(CsvWriterTest, FailuresAreReported) {
+    present[0] = 1;
+    doc->m_nCount = 1;
+    EXPECT_EQ(WriteCsvFile(folder / "missing" / "data.csv", *doc, present), CsvStatus::CreateFailed);
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no device that is always full";
+    // A short export stays in the stream's buffer until closing; a long one fails while writing.
+    EXPECT_EQ(WriteCsvFile("/dev/full", *doc, present), CsvStatus::CloseFailed);
+    doc->m_nCount = 100000;
+    EXPECT_EQ(WriteCsvFile("/dev/full", *doc, present), CsvStatus::WriteFailed);
+}
+
+}  // namespace
+}  // namespace zor
