@@ -28,6 +28,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -326,6 +327,9 @@ inline const std::vector<ProtocolCase>& ProtocolCases() {
     };
     return cases;
 }
+
+// Test frameworks that print parameters (GoogleTest's PrintTo) show the case by its name.
+inline void PrintTo(const ProtocolCase& c, std::ostream* os) { *os << c.name; }
 
 // Makes the call of a case on the given index with fresh objects (they carry no state) and collects what
 // the caller sees. Out buffers start as kSentinel bytes.

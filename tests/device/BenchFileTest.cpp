@@ -1,0 +1,150 @@
+// The bench file: every key reaches its device, and every kind of mistake is refused with its line.
+#include "sim/BenchFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace kel::sim {
+namespace {
+
+TEST(BenchFile, ReadsEveryKey) {
+    const char* text = R"(# two modules and two boards
+[module]
+name = ZOR-X1   # trailing comment
+version = 2.01
+sensor = R9880U-110
+serial = SN-1
+led = 1
+control_mv = 950
+reading = +012.34uA
+endpoints = none
+silent = 1
+
+[module]
+current_ua = -3.5
+noise_ua = 0.25
+swing_ua = 1
+swing_s = 30
+endpoints = iso
+
+[board]
+serial = KB-42
+firmware = 0x00200105
+range = 3
+input_ports = 1
+led = 1
+current_na = 2500.5
+noise_na = 10
+swing_na = 5
+swing_s = 12.5
+flags = 0x60
+records_per_tick = 7
+endpoints = in-only
+silent = 1
+fragment = 3
+[board]
+serial_hex = FF 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E
+endpoints = out-only
+)";
+    Bench bench;
+    BenchError error;
+    ASSERT_TRUE(ParseBench(text, "bench.txt", bench, error)) << error.Describe();
+    ASSERT_EQ(bench.modules.size(), 2u);
+    ASSERT_EQ(bench.boards.size(), 2u);
+    const ModuleSpec& m = bench.modules[0];
+    EXPECT_EQ(m.name, "ZOR-X1");
+    EXPECT_EQ(m.version, "2.01");
+    EXPECT_EQ(m.sensor, "R9880U-110");
+    EXPECT_EQ(m.serial, "SN-1");
+    EXPECT_TRUE(m.led);
+    EXPECT_EQ(m.controlMillivolts, 950u);
+    EXPECT_EQ(m.reading, "+012.34uA");
+    EXPECT_EQ(m.endpoints, ModuleEndpoints::None);
+    EXPECT_TRUE(m.silent);
+    const ModuleSpec& generated = bench.modules[1];
+    EXPECT_EQ(generated.currentMicroamps, -3.5);
+    EXPECT_EQ(generated.noiseMicroamps, 0.25);
+    EXPECT_EQ(generated.swingMicroamps, 1.0);
+    EXPECT_EQ(generated.swingSeconds, 30.0);
+    EXPECT_EQ(generated.endpoints, ModuleEndpoints::Isochronous);
+    EXPECT_EQ(generated.serial, "M000001") << "distinct default serials";
+    const BoardSpec& b = bench.boards[0];
+    EXPECT_EQ(b.serial, SerialField("KB-42"));
+    EXPECT_EQ(b.firmware, 0x00200105u);
+    EXPECT_EQ(b.range, 3);
+    EXPECT_EQ(b.inputPorts, 1);
+    EXPECT_TRUE(b.led);
+    EXPECT_EQ(b.currentNanoamps, 2500.5);
+    EXPECT_EQ(b.noiseNanoamps, 10.0);
+    EXPECT_EQ(b.swingNanoamps, 5.0);
+    EXPECT_EQ(b.swingSeconds, 12.5);
+    EXPECT_EQ(b.flags, 0x60);
+    EXPECT_EQ(b.recordsPerTick, 7u);
+    EXPECT_EQ(b.endpoints, BoardEndpoints::InOnly);
+    EXPECT_TRUE(b.silent);
+    EXPECT_EQ(b.fragment, 3u);
+    EXPECT_EQ(bench.boards[1].serial[0], 0xFF);
+    EXPECT_EQ(bench.boards[1].serial[31], 0x1E);
+    EXPECT_EQ(bench.boards[1].endpoints, BoardEndpoints::OutOnly);
+}
+
+TEST(BenchFile, AnEmptyFileIsABenchWithoutDevices) {
+    Bench bench = {{ModuleSpec{}}, {}};
+    BenchError error;
+    ASSERT_TRUE(ParseBench("# nothing here\n\n   \n", "empty.txt", bench, error));
+    EXPECT_TRUE(bench.modules.empty() && bench.boards.empty());
+}
+
+TEST(BenchFile, RefusesMistakesNamingTheLine) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* words;  // part of the message
+    } cases[] = {
+        {"name = x\n", 1, "before any [module] or [board]"},
+        {"[module]\n[sensor]\n", 2, "unknown section"},
+        {"[module]\nvoltage = 1\n", 2, "unknown module key 'voltage'"},
+        {"[board]\nname = x\n", 2, "unknown board key 'name'"},
+        {"[module]\njust words\n", 2, "key = value"},
+        {"[module]\nled = 2\n", 2, "0 or 1"},
+        {"[module]\ncontrol_mv = -5\n", 2, "whole number"},
+        {"[module]\ncontrol_mv = 4294967296\n", 2, "above"},
+        {"[module]\ncontrol_mv = 12abc\n", 2, "whole number"},
+        {"[module]\ncurrent_ua = 1,5\n", 2, "not a number"},
+        {"[module]\nnoise_ua = -1\n", 2, "below"},
+        {"[module]\ncurrent_ua = nan\n", 2, "not a number"},
+        {"[module]\nreading = +0123456789012\n", 2, "longer than 12"},
+        {"[module]\nreading = +1.0uA\ncurrent_ua = 2\n", 3, "contradicts"},
+        {"[module]\nname = a\nname = b\n", 3, "repeats"},
+        {"[module]\nendpoints = interrupt\n", 2, "bulk, none or iso"},
+        {"[board]\nendpoints = none\n", 2, "bulk, in-only or out-only"},
+        {"[board]\nflags = 256\n", 2, "above 255"},
+        {"[board]\nrecords_per_tick = 5000\n", 2, "above 1000"},
+        {"[board]\nserial = 0123456789012345678901234567890123\n", 2, "longer than 32"},
+        {"[board]\nserial_hex = 00\n", 2, "64 hex digits"},
+        {"[board]\nserial = a\nserial_hex = 00\n", 3, "contradicts"},
+        {"[board]\nrange = 2147483648\n", 2, "32-bit"},
+        {"[board]\n\n# fine so far\nfirmware = 0xZZ\n", 4, "whole number"},
+    };
+    for (const Case& c : cases) {
+        Bench bench = {{ModuleSpec{}}, {}};
+        BenchError error;
+        EXPECT_FALSE(ParseBench(c.text, "bench.txt", bench, error)) << c.text;
+        EXPECT_EQ(error.line, c.line) << c.text;
+        EXPECT_NE(error.message.find(c.words), std::string::npos) << c.text << " -> " << error.message;
+        EXPECT_EQ(error.Describe().rfind("bench.txt:" + std::to_string(c.line) + ": ", 0), 0u) << error.Describe();
+        EXPECT_EQ(bench.modules.size(), 1u) << "a refused file changes nothing";
+    }
+}
+
+TEST(BenchFile, AMissingFileIsNamed) {
+    Bench bench;
+    BenchError error;
+    EXPECT_FALSE(LoadBenchFile("/nonexistent/bench.txt", bench, error));
+    EXPECT_EQ(error.Describe(), "/nonexistent/bench.txt: cannot be read");
+}
+
+}  // namespace
+}  // namespace kel::sim

@@ -1,0 +1,296 @@
+// The simulated bench behind the library: devices that answer as devices do, a board queue that fills
+// with (injected) time, and the fault switches.
+#include "FakePlatform.h"
+#include "sim/SimPlatform.h"
+
+#include <KelDeviceCtrl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace kel::sim {
+namespace {
+
+using KelDeviceCtrl::CPdaCtrl;
+using KelDeviceCtrl::CZorCtrl;
+
+class SimBenchTest : public ::testing::Test {
+protected:
+    // Builds the bench and puts it in place; the clock is `now_`, moved by the test.
+    SimPlatform& Use(const Bench& bench) {
+        sim_.emplace(bench, [this] { return now_; });
+        scope_.emplace(*sim_);
+        return *sim_;
+    }
+    void TearDown() override { scope_.reset(); }
+
+    double now_ = 100.0;
+    std::optional<SimPlatform> sim_;
+    std::optional<test::ScopedPlatform> scope_;
+    CZorCtrl zor_;
+    CPdaCtrl pda_;
+};
+
+Bench OneOfEach() {
+    Bench bench;
+    bench.modules.push_back({});
+    bench.boards.push_back({});
+    return bench;
+}
+
+TEST_F(SimBenchTest, ModuleAnswersEveryCommand) {
+    Bench bench;
+    ModuleSpec m;
+    m.name = "ZOR-M1-LONG-NAME-X";
+    m.version = "3.1";
+    m.sensor = "R9880U";
+    m.serial = "SN77";
+    m.reading = "+012.34uA";
+    bench.modules.push_back(m);
+    Use(bench);
+    ASSERT_EQ(zor_.DetectZorDevice(0), 1);
+    char text[20];
+    ASSERT_EQ(zor_.GetZorName(0, text, 17), 1);
+    EXPECT_STREQ(text, "ZOR-M1-LONG-NAM");
+    zor_.GetZorVer(0, text, 17);
+    EXPECT_STREQ(text, "3.1");
+    zor_.GetZorSensor(0, text, 17);
+    EXPECT_STREQ(text, "R9880U");
+    zor_.GetZorSerial(0, text, 17);
+    EXPECT_STREQ(text, "SN77");
+    EXPECT_EQ(zor_.GetZorData(0), 12.34);
+    EXPECT_EQ(zor_.GetZorLED(0), 0);
+    EXPECT_EQ(zor_.SetZorLED(0, 7), 1);
+    EXPECT_EQ(zor_.GetZorLED(0), 1);
+    EXPECT_EQ(zor_.GetZorVolt(0), 0.8);
+    EXPECT_EQ(zor_.SetZorVolt(0, 1.005), 1.004);
+    EXPECT_EQ(zor_.GetZorVolt(0), 1.004);
+    EXPECT_EQ(zor_.SetZorVolt(0, 1.2), -1.0);
+    EXPECT_EQ(sim_->Module(0).ControlMillivolts(), 1004u);
+}
+
+TEST_F(SimBenchTest, GeneratedReadingsLookLikeDeviceText) {
+    Bench bench;
+    for (double current : {7.5, -3.0, 2500.0}) {
+        ModuleSpec m;
+        m.currentMicroamps = current;
+        bench.modules.push_back(m);
+    }
+    SimPlatform& sim = Use(bench);
+    EXPECT_EQ(sim.Module(0).ReadingText(0), "+007.50uA");
+    EXPECT_EQ(sim.Module(1).ReadingText(0), "-003.00uA");
+    EXPECT_EQ(sim.Module(2).ReadingText(0), "+999.99uA") << "kept within 12 characters";
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(zor_.DetectZorDevice(i), 1);
+    EXPECT_EQ(zor_.GetZorData(0), 7.5);
+    EXPECT_EQ(zor_.GetZorData(1), 3.0) << "the sign at byte 4 never counts";
+}
+
+TEST_F(SimBenchTest, SilentModuleFailsAtOnceAndIsFlushed) {
+    Bench bench;
+    bench.modules.push_back({});
+    bench.modules.back().silent = true;
+    Use(bench);
+    ASSERT_EQ(zor_.DetectZorDevice(0), 1);
+    EXPECT_EQ(zor_.GetZorData(0), 0.0);
+    EXPECT_EQ(zor_.GetZorVolt(0), -1.0);
+    char text[20] = "kept";
+    EXPECT_EQ(zor_.GetZorName(0, text, 17), 0);
+    EXPECT_STREQ(text, "kept");
+}
+
+TEST_F(SimBenchTest, EndpointLayoutsDecideDetectionAndOpening) {
+    Bench bench;
+    for (ModuleEndpoints e : {ModuleEndpoints::None, ModuleEndpoints::Isochronous}) {
+        bench.modules.push_back({});
+        bench.modules.back().endpoints = e;
+    }
+    for (BoardEndpoints e : {BoardEndpoints::InOnly, BoardEndpoints::OutOnly, BoardEndpoints::Bulk}) {
+        bench.boards.push_back({});
+        bench.boards.back().endpoints = e;
+    }
+    SimPlatform& sim = Use(bench);
+    EXPECT_EQ(zor_.DetectZorDevice(0), 1) << "no endpoints: detected, nothing recorded";
+    EXPECT_EQ(ModuleAt(0)->BulkInPipe, 0);
+    EXPECT_EQ(zor_.GetZorData(0), 0.0);
+    EXPECT_EQ(zor_.DetectZorDevice(1), 0) << "isochronous endpoint";
+    EXPECT_TRUE(ModuleAt(1)->IsOpen());
+    EXPECT_EQ(pda_.OpenUsb(0), Status_DeviceError);
+    EXPECT_EQ(pda_.OpenUsb(1), Status_DeviceError);
+    EXPECT_EQ(pda_.OpenUsb(2), Status_Success);
+    EXPECT_EQ(pda_.OpenUsb(3), Status_DeviceError) << "only three boards";
+    zor_.CloseZorDevice(0);
+    zor_.CloseZorDevice(1);
+    pda_.CloseUsb(2);
+    EXPECT_EQ(sim.OpenHandles(), 0u);
+}
+
+TEST_F(SimBenchTest, BoardKeepsItsStateAndAnswersEveryQuery) {
+    Bench bench = OneOfEach();
+    bench.boards[0].firmware = 0x00300204;
+    bench.boards[0].range = 2;
+    bench.boards[0].fragment = 3;  // every reply arrives in pieces
+    SimPlatform& sim = Use(bench);
+    ASSERT_EQ(pda_.OpenUsb(0), Status_Success);
+    unsigned int firmware = 0;
+    EXPECT_EQ(pda_.GetFirmwareVersion(0, &firmware), Status_Success);
+    EXPECT_EQ(firmware, 0x00300204u);
+    int range = -1;
+    EXPECT_EQ(pda_.GetRange(0, PdaRangePort1, &range), Status_Success);
+    EXPECT_EQ(range, 2);
+    EXPECT_EQ(pda_.SetRange(0, PdaRangePort2, 4), Status_Success);
+    EXPECT_EQ(pda_.GetRange(0, PdaRangePort2, &range), Status_Success);
+    EXPECT_EQ(range, 4);
+    EXPECT_EQ(sim.Board(0).Range(0), 2);
+    PdaInputPorts ports = PdaInputPorts1;
+    EXPECT_EQ(pda_.GetInputPorts(0, &ports), Status_Success);
+    EXPECT_EQ(ports, PdaInputPortsNone);
+    EXPECT_EQ(pda_.SetInputPorts(0, PdaInputPorts1), Status_Success);
+    EXPECT_EQ(pda_.GetInputPorts(0, &ports), Status_Success);
+    EXPECT_EQ(ports, PdaInputPorts1);
+    KelLedStatus led = LedOff;
+    EXPECT_EQ(pda_.SetLed(0, PdaLed1, LedOn), Status_Success);
+    EXPECT_EQ(pda_.GetLed(0, PdaLed1, &led), Status_Success);
+    EXPECT_EQ(led, LedOn);
+    EXPECT_EQ(sim.Board(0).Led(0), 0u);
+
+    char serial[32];
+    char text[] = "KB-NEW-SERIAL";
+    EXPECT_EQ(pda_.SetSerial(0, text), Status_Success);
+    EXPECT_EQ(pda_.GetSerial(0, serial), Status_Success);
+    EXPECT_EQ(std::string(serial, 14), std::string("KB-NEW-SERIAL\0", 14));
+
+    int word = 0;
+    for (const auto& [setting, expected] : std::vector<std::pair<int, int>>{{-1, -1}, {1000, 1000}, {12345, 1234}}) {
+        EXPECT_EQ(pda_.SetDarkCorrection(0, setting), Status_Success);
+        EXPECT_EQ(pda_.GetDarkCorrection(0, &word), Status_Success);
+        EXPECT_EQ(word, expected) << "the board reads four characters of text";
+        EXPECT_EQ(pda_.GetDIn(0, &word), Status_Success);
+        EXPECT_EQ(word, expected);
+    }
+    EXPECT_EQ(pda_.AcquireDark(0), Status_Success);
+    EXPECT_TRUE(sim.Board(0).DarkAcquired());
+}
+
+TEST_F(SimBenchTest, BlankSerialIsReported) {
+    Bench bench = OneOfEach();
+    bench.boards[0].serial.fill(0xFF);
+    Use(bench);
+    ASSERT_EQ(pda_.OpenUsb(0), Status_Success);
+    unsigned char serial[32] = {};
+    EXPECT_EQ(pda_.GetSerial(0, reinterpret_cast<char*>(serial)), Status_InvalidData);
+    EXPECT_EQ(serial[31], 0xFF) << "the 32 bytes are copied all the same";
+}
+
+TEST_F(SimBenchTest, QueueFillsWithElapsedTime) {
+    Bench bench = OneOfEach();
+    bench.boards[0].recordsPerTick = 3;
+    bench.boards[0].currentNanoamps = 2500.0;
+    bench.boards[0].flags = 0x60;
+    SimPlatform& sim = Use(bench);
+    now_ += 5.0;  // what was queued before opening is cleared by the open
+    ASSERT_EQ(pda_.OpenUsb(0), Status_Success);
+    unsigned int count = 99;
+    EXPECT_EQ(pda_.GetQueueCount(0, &count), Status_Success);
+    EXPECT_EQ(count, 0u);
+    now_ += 0.25;  // two whole ticks
+    EXPECT_EQ(pda_.GetQueueCount(0, &count), Status_Success);
+    EXPECT_EQ(count, 6u);
+    std::vector<Kel_QueueData2> records(7);
+    ASSERT_EQ(pda_.ReadQueue2(0, records.data(), 4), Status_Success);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(records[i].Value, 2500.0);
+        EXPECT_EQ(records[i].Flags, 0x60);
+    }
+    EXPECT_EQ(pda_.GetQueueCount(0, &count), Status_Success);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(pda_.ClearQueue(0), Status_Success);
+    EXPECT_EQ(sim.Board(0).QueueSize(now_), 0u);
+    now_ += 1e6;  // a long pause: the queue stops at its capacity
+    EXPECT_EQ(sim.Board(0).QueueSize(now_), SimBoard::kQueueCapacity);
+}
+
+TEST_F(SimBenchTest, AskingForMoreRecordsThanQueuedEndsWithTheTimeout) {
+    Bench bench = OneOfEach();
+    Use(bench);
+    ASSERT_EQ(pda_.OpenUsb(0), Status_Success);
+    now_ += 0.1;
+    std::vector<Kel_QueueData2> records(5);
+    EXPECT_EQ(pda_.ReadQueue2(0, records.data(), 5), Status_Timeout);
+    EXPECT_EQ(pda_.ReadQueue2(0, records.data(), 0), Status_Success) << "zero records, one empty read";
+}
+
+TEST_F(SimBenchTest, SilentBoardTimesOutAtOnce) {
+    Bench bench = OneOfEach();
+    bench.boards[0].silent = true;
+    SimPlatform& sim = Use(bench);
+    ASSERT_EQ(pda_.OpenUsb(0), Status_Success);
+    unsigned int count = 0;
+    EXPECT_EQ(pda_.GetQueueCount(0, &count), Status_Timeout);
+    int range = 0;
+    EXPECT_EQ(pda_.GetRange(0, PdaRangePort0, &range), Status_Success) << "the frame went out";
+    EXPECT_EQ(pda_.SetRange(0, PdaRangePort0, 3), Status_Success);
+    EXPECT_EQ(sim.Board(0).Range(0), 3) << "a silent board still takes commands";
+}
+
+TEST(SimBoardFrames, IgnoresWhatADeviceWouldIgnore) {
+    SimBoard board(BoardSpec{}, 0, 0.0);
+    const std::vector<std::uint8_t> header = {0xAA, 0xAA, 0x55, 0xAA, 0x55, 0x55, 0xAA, 0x55};
+    auto send = [&](std::vector<std::uint8_t> bytes) { board.Receive(bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0.0); };
+    auto frame = [&](std::vector<std::uint8_t> rest) {
+        std::vector<std::uint8_t> all = header;
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
+    send({0x12, 0xAA, 0xAA, 0xAA});  // noise, and a header start that does not go on
+    send(frame({0x7B, 0, 8, 0, 1, 0, 0, 0, 5, 0, 0, 0}));
+    EXPECT_EQ(board.Range(1), 5) << "resynchronised on the next header";
+    send(frame({0x7B, 0, 4, 0, 2, 0, 0, 0}));  // wrong length for its code
+    send(frame({0x55, 0x01, 2, 0, 9, 9}));     // unknown code
+    EXPECT_EQ(board.FramesIgnored(), 2u);
+    send(frame({0x7B, 0, 8, 0, 2, 0, 0, 0, 6, 0, 0, 0}));
+    EXPECT_EQ(board.Range(2), 6) << "the frames after them still work";
+    send(frame({0x7B, 0, 8, 0, 9, 0, 0, 0, 6, 0, 0, 0}));  // a port the board does not have
+    send(frame({0x85, 0, 0xFF, 0xFF}));  // a length no serial has: the bytes are swallowed
+    std::vector<std::uint8_t> filler(0xFFFF, 0xAA);
+    send(filler);
+    send(frame({0x7D, 0, 4, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(board.InputPorts(), 1);
+    std::uint8_t out[4];
+    std::uint32_t n = 0;
+    EXPECT_FALSE(board.Deliver(out, 4, n)) << "no query, no reply";
+}
+
+TEST(SimEnvironment, AMalformedBenchFileGivesNoDevicesAndOneLine) {
+    const std::string path = ::testing::TempDir() + "bad_bench.txt";
+    std::ofstream(path) << "[module]\nname = ok\n[board]\nbogus = 1\n";
+    ASSERT_EQ(setenv("KEL_SIM_BENCH", path.c_str(), 1), 0);
+    ::testing::internal::CaptureStderr();
+    const auto platform = platform::CreateSimPlatform();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    unsetenv("KEL_SIM_BENCH");
+    std::string found;
+    EXPECT_FALSE(platform->FindDevicePath(platform::DeviceClass::Module, 0, found));
+    EXPECT_NE(said.find(path + ":4: unknown board key 'bogus'"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+}
+
+TEST(SimEnvironment, DefaultBenchHasFourLivelyModulesAndBoards) {
+    const Bench bench = DefaultBench();
+    ASSERT_EQ(bench.modules.size(), 4u);
+    ASSERT_EQ(bench.boards.size(), 4u);
+    bool someModuleAbove10 = false;
+    for (const ModuleSpec& m : bench.modules) {
+        EXPECT_GT(m.swingMicroamps, 0.0);
+        someModuleAbove10 |= m.currentMicroamps + m.swingMicroamps > 10.0;
+    }
+    EXPECT_TRUE(someModuleAbove10);
+    EXPECT_LT(bench.boards.front().currentNanoamps, 1000.0);
+    EXPECT_GT(bench.boards.back().currentNanoamps, 10000.0);
+}
+
+}  // namespace
+}  // namespace kel::sim
