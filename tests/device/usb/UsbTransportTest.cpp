@@ -1,6 +1,8 @@
 // Pipe transport of the libusb backend through the real libusb on emulated devices.
 #include "UsbTestBench.h"
 
+#include <thread>
+
 namespace kel::test::usb {
 namespace {
 
@@ -50,6 +52,109 @@ TEST_F(UsbTransport, MovesBytesBothWaysAndReportsThePipes) {
     ASSERT_TRUE(Write({0xAA, 0x55}));
     EXPECT_EQ(board_->TakeWrites(), (std::vector<Bytes>{{0xAA, 0x55}}));
     EXPECT_EQ(Read(16), (Bytes{1, 2, 3, 4, 5}));
+}
+
+TEST_F(UsbTransport, ReadTimeOutCancelsTheTransferAndTheNextReadStillWorks) {
+    EXPECT_FALSE(Read(8));
+    EXPECT_EQ(Usb().GetLastError(), LastError::Timeout);
+    EXPECT_EQ(board_->Discards(), 1);  // the URB was taken back, not left to eat the next reply
+    board_->QueueIn({9, 8, 7});
+    EXPECT_EQ(Read(8), (Bytes{9, 8, 7}));
+}
+
+TEST_F(UsbTransport, WritesAreBoundedEvenWithoutAPipeTimeOut) {
+    board_->WedgeOut(true);
+    EXPECT_FALSE(Write({1, 2, 3}));
+    EXPECT_EQ(Usb().GetLastError(), LastError::Timeout);
+    EXPECT_EQ(board_->Discards(), 1);
+}
+
+TEST_F(UsbTransport, StallFailsAsOtherAndIsClearedForTheNextExchange) {
+    board_->StallNextIn();
+    EXPECT_FALSE(Read(4));
+    EXPECT_EQ(Usb().GetLastError(), LastError::Other);
+    EXPECT_EQ(board_->ClearHalts(), 1);
+    board_->QueueIn({1, 2, 3, 4});
+    EXPECT_EQ(Read(4), (Bytes{1, 2, 3, 4}));
+}
+
+TEST_F(UsbTransport, ZeroLengthReadSucceedsWithoutWaitingForThePipe) {
+    EXPECT_EQ(Read(0), Bytes{});
+    EXPECT_EQ(board_->InSubmits(), 0);
+}
+
+TEST_F(UsbTransport, FlushDiscardsWhatIsPendingOnTheInPipe) {
+    board_->QueueIn({0xEE, 0xEE}, 1);
+    EXPECT_TRUE(Usb().FlushPipe(opened_.iface, 0x86));
+    board_->QueueIn({1});
+    EXPECT_EQ(Read(8), Bytes{1});
+}
+
+TEST_F(UsbTransport, WrongPipesAndStaleHandlesAreRefused) {
+    std::uint32_t n = 0;
+    std::uint8_t byte = 0;
+    EXPECT_FALSE(Usb().WritePipe(opened_.iface, 0x01, &byte, 1, n));  // not a pipe of this interface
+    EXPECT_EQ(Usb().GetLastError(), LastError::Other);
+    EXPECT_FALSE(Usb().ReadPipe(opened_.iface, 0x02, &byte, 1, n));  // an OUT pipe
+    EXPECT_EQ(Usb().GetLastError(), LastError::Other);
+    ASSERT_TRUE(Usb().FreeInterface(opened_.iface));
+    ASSERT_TRUE(Usb().CloseDevice(opened_.device));
+    EXPECT_FALSE(Usb().ReadPipe(opened_.iface, 0x86, &byte, 1, n));
+    EXPECT_EQ(Usb().GetLastError(), LastError::InvalidHandle);
+    EXPECT_FALSE(Usb().FreeInterface(opened_.iface));
+    EXPECT_FALSE(Usb().CloseDevice(opened_.device));
+    EXPECT_EQ(Usb().GetLastError(), LastError::InvalidHandle);
+}
+
+TEST_F(UsbTransport, DeviceRemovedMidExchangeFailsEveryCallAtOnceAndIsFoundAgainAfterReplug) {
+    // A read longer than the test's patience would show up as a hang; the cap keeps it short anyway.
+    platform::usb::UsbTimeouts patient = platform::usb::CurrentUsbTimeouts();
+    patient.readCapMs = 5000;
+    platform::usb::SetUsbTimeoutsForTesting(patient);
+    std::thread unplug([&] {
+        if (board_->WaitForInSubmits(1, std::chrono::seconds(5))) bus_.Unplug(*board_);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Read(8));
+    unplug.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4)) << "the read waited for its time-out";
+    EXPECT_EQ(Usb().GetLastError(), LastError::InvalidHandle);
+
+    std::uint8_t count = 0;
+    EXPECT_FALSE(Write({1}));
+    EXPECT_EQ(Usb().GetLastError(), LastError::InvalidHandle);
+    EXPECT_FALSE(Usb().FlushPipe(opened_.iface, 0x86));
+    EXPECT_FALSE(Usb().QueryInterfaceSettings(opened_.iface, 0, count));
+    EXPECT_EQ(Usb().GetLastError(), LastError::InvalidHandle);
+    std::string path;
+    EXPECT_FALSE(Usb().FindDevicePath(DeviceClass::Board, 0, path));
+    // Releasing a vanished device still frees its handles, so the tables can close the entry.
+    EXPECT_TRUE(Usb().FreeInterface(opened_.iface));
+    EXPECT_TRUE(Usb().CloseDevice(opened_.device));
+
+    bus_.Replug(*board_);
+    opened_ = OpenNth(DeviceClass::Board, 0);
+    ASSERT_NE(opened_.iface, platform::kInvalidHandle);
+    board_->ReplyAfterWrites(1, {5});
+    EXPECT_TRUE(Write({1}));
+    EXPECT_EQ(Read(1), Bytes{5});
+}
+
+class UsbClaim : public UsbTestBench {};
+
+TEST_F(UsbClaim, InterfaceHeldByAnotherProgramCannotBeInitialized) {
+    DeviceSpec busy = BoardSpec(1, 4);
+    busy.claimBusy = true;
+    bus_.Plug(busy);
+    std::string path;
+    ASSERT_TRUE(Usb().FindDevicePath(DeviceClass::Board, 0, path));
+    const platform::Handle device = Usb().OpenPath(path);
+    ASSERT_NE(device, platform::kInvalidHandle);
+    platform::Handle iface = 0;
+    EXPECT_FALSE(Usb().Initialize(device, iface));
+    EXPECT_EQ(iface, platform::kInvalidHandle);
+    EXPECT_EQ(Usb().GetLastError(), LastError::Other);
+    EXPECT_TRUE(Usb().CloseDevice(device));
 }
 
 }  // namespace
