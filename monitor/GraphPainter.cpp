@@ -42,12 +42,18 @@ void DrawBorderedRect(QPainter& painter, int left, int top, int right, int botto
 
 // Text as the original wrote it: black on an opaque white background that fills the text cell (advance
 // by font height), the cell's top-left corner at origin.
+// The stand-in face has a taller cell than the original's 16 pixels, so a label is kept inside the frame:
+// the elapsed time under the plot would otherwise break the frame's bottom line.
 void DrawLabel(QPainter& painter, QPoint origin, const std::string& text) {
     const QString label = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     const QFontMetrics metrics = painter.fontMetrics();
+    painter.save();
+    const QRect frame(0, 0, painter.device()->width(), painter.device()->height());
+    painter.setClipRect(frame.adjusted(1, 1, -1, -1));
     painter.fillRect(QRect(origin, QSize(metrics.horizontalAdvance(label), metrics.height())), Qt::white);
     painter.setPen(Qt::black);
     painter.drawText(origin.x(), origin.y() + metrics.ascent(), label);
+    painter.restore();
 }
 
 void DrawAxisLabels(QPainter& painter, const GraphScene& scene, const PlotRect& plot) {

@@ -17,10 +17,8 @@ add_library(zor_graph_widget STATIC
 )
 target_link_libraries(zor_graph_widget PUBLIC zor_graph Qt6::Widgets)
 
-# zor_monitor is created by a part included after this one; link it once the whole folder is read.
-function(zor_graph_join_monitor)
-  if(TARGET zor_monitor)
-    target_link_libraries(zor_monitor PUBLIC zor_graph_widget)
-  endif()
-endfunction()
-cmake_language(DEFER CALL zor_graph_join_monitor)
+# The form's target (created first, by widgets.cmake) takes the graph area whole; a target of its own
+# lets the graph's tests run without the form and the device library.
+if(TARGET zor_monitor)
+  target_link_libraries(zor_monitor PUBLIC zor_graph_widget)
+endif()

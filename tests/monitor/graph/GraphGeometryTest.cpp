@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "GraphGeometry.h"
+
+namespace zor {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The plot of a 580 x 440 graph area: rows 20 (top) to 420 (bottom), 400 rows between them.
+RowScale CurrentScale(double lower, double upper) {
+    RowScale scale;
+    scale.low = lower;
+    scale.high = upper;
+    scale.top = 20;
+    scale.bottom = 420;
+    return scale;
+}
+
+RowScale RelativeScale(double reference, double magnification) {
+    RowScale scale = CurrentScale(1.0, magnification);
+    scale.divideByReference = true;
+    scale.reference = reference;
+    return scale;
+}
+
+TEST(GraphGeometry, PlotRectangleKeepsFixedMargins) {
+    const PlotRect plot = PlotRectOf(580, 440);
+    EXPECT_EQ(plot.left, 50);
+    EXPECT_EQ(plot.top, 20);
+    EXPECT_EQ(plot.right, 570);
+    EXPECT_EQ(plot.bottom, 420);
+    EXPECT_EQ(plot.Width(), 520);
+    const PlotRect narrow = PlotRectOf(30, 30);  // not normalised: the mapping rules still apply as written
+    EXPECT_EQ(narrow.Width(), -30);
+    EXPECT_EQ(narrow.bottom, 10);
+}
+
+struct RowCase {
+    const char* what;
+    RowScale scale;
+    double value;
+    int row;
+};
+
+TEST(GraphGeometry, RowOfTruncatesThenClampsToThePlot) {
+    const RowCase cases[] = {
+        {"halfway", CurrentScale(0.0, 1.0), 0.5, 220},
+        {"lower limit on the bottom edge", CurrentScale(0.0, 1.0), 0.0, 420},
+        {"upper limit on the top edge", CurrentScale(0.0, 1.0), 1.0, 20},
+        {"above the upper limit", CurrentScale(0.0, 1.0), 1.5, 20},
+        {"below the lower limit", CurrentScale(0.0, 1.0), -0.2, 420},
+        {"truncated toward zero, not rounded", CurrentScale(0.0, 1.0), 0.2501, 319},  // 319.96
+        {"just below the top edge truncates onto it", CurrentScale(0.0, 1.0), 0.99875, 20},  // 20.5
+        {"just above the top edge truncates above it", CurrentScale(0.0, 1.0), 1.00125, 20},  // 19.5
+        {"not a number", CurrentScale(0.0, 1.0), kNaN, 20},
+        {"plus infinity", CurrentScale(0.0, 1.0), kInf, 20},
+        {"minus infinity overflows onto the top edge", CurrentScale(0.0, 1.0), -kInf, 20},
+        {"row 2147483620 still fits an int", CurrentScale(0.0, 1.0), -5368708.0, 420},
+        {"row 2147484020 overflows onto the top edge", CurrentScale(0.0, 1.0), -5368709.0, 20},
+        {"equal limits, value above", CurrentScale(0.5, 0.5), 0.7, 20},
+        {"equal limits, value below", CurrentScale(0.5, 0.5), 0.3, 20},
+        {"equal limits, value on them", CurrentScale(0.5, 0.5), 0.5, 20},
+        {"limits upside down", CurrentScale(1.0, 0.0), 0.25, 120},
+        {"relative: the reference on the bottom edge", RelativeScale(2.0, 2.0), 2.0, 420},
+        {"relative: twice the reference on the top edge", RelativeScale(2.0, 2.0), 4.0, 20},
+        {"relative: halfway", RelativeScale(2.0, 2.0), 3.0, 220},
+        {"relative: no reference yet", RelativeScale(0.0, 2.0), 3.0, 20},
+        {"relative: no reference and a zero value", RelativeScale(0.0, 2.0), 0.0, 20},
+        {"relative: negative value, no reference", RelativeScale(0.0, 2.0), -3.0, 20},
+        {"relative: magnification 1", RelativeScale(2.0, 1.0), 3.0, 20},
+    };
+    for (const RowCase& c : cases) EXPECT_EQ(RowOf(c.value, c.scale), c.row) << c.what;
+}
+
+TEST(GraphGeometry, PlotLowerThanItsMarginsPutsEveryPointOnTheBottomLine) {
+    RowScale scale = CurrentScale(0.0, 1.0);
+    scale.bottom = 10;  // a 30-pixel-high area: bottom above top
+    for (double value : {0.5, -1.0, 2.0, kNaN}) EXPECT_EQ(RowOf(value, scale), 10) << value;
+}
+
+struct MappingCase {
+    int count;
+    int width;
+};
+
+// The reduction walks columns by their first points; each point must land in the column its
+// offset names, whatever the ratio of points to columns.
+TEST(GraphGeometry, ColumnsPartitionThePointsByTheirOffsets) {
+    const MappingCase cases[] = {{1, 520},   {2, 520},     {519, 520},  {520, 520},  {521, 520}, {1039, 520},
+                                 {1041, 520}, {7, 3},      {3, 1},      {1, 1},      {26007, 520},
+                                 {1000000, 520}, {999999, 521}, {1000000, 1000001}};
+    for (const MappingCase& c : cases) {
+        const int occupied = OccupiedColumns(c.count, c.width);
+        ASSERT_EQ(occupied, std::min(c.count, c.width));
+        EXPECT_EQ(FirstPointOfColumn(0, c.count, c.width), 0);
+        EXPECT_EQ(FirstPointOfColumn(occupied, c.count, c.width), c.count);
+        for (int column = 0; column < occupied; ++column) {
+            const std::int64_t first = FirstPointOfColumn(column, c.count, c.width);
+            const std::int64_t next = FirstPointOfColumn(column + 1, c.count, c.width);
+            ASSERT_LT(first, next) << c.count << " points, " << c.width << " columns, column " << column;
+            ASSERT_EQ(ColumnOffset(first, c.count, c.width), column);
+            ASSERT_EQ(ColumnOffset(next - 1, c.count, c.width), column);
+        }
+    }
+}
+
+TEST(GraphGeometry, ColumnOffsetsOnePerPointUntilThePlotIsFull) {
+    EXPECT_EQ(ColumnOffset(518, 519, 520), 518);  // N = W - 1: own columns, ends two left of the edge
+    EXPECT_EQ(ColumnOffset(519, 520, 520), 519);  // N = W: compressed, ends one left of the edge
+    EXPECT_EQ(ColumnOffset(520, 521, 520), 519);
+    EXPECT_EQ(ColumnOffset(1, 521, 520), 0);      // two points share the first column
+    // W * k needs 64 bits long before the point count nears its limit.
+    EXPECT_EQ(ColumnOffset(INT_MAX - 1, INT_MAX, 520), 519);
+    EXPECT_EQ(FirstPointOfColumn(519, INT_MAX, 520), (519 * static_cast<std::int64_t>(INT_MAX) + 519) / 520);
+}
+
+TEST(GraphGeometry, NoColumnsWithoutPointsOrPlotWidth) {
+    EXPECT_EQ(OccupiedColumns(0, 520), 0);
+    EXPECT_EQ(OccupiedColumns(100, 0), 0);
+    EXPECT_EQ(OccupiedColumns(100, -30), 0);
+    std::vector<ColumnRows> columns(3);
+    ReduceToColumns(nullptr, 0, 520, CurrentScale(0.0, 1.0), columns);
+    EXPECT_TRUE(columns.empty());
+}
+
+// Values that sit on the edges of every rule: rows that are exact integers or halves, rows at and
+// beyond the int range, non-finite values, signed zeros and subnormals.
+std::vector<double> AdversarialValues(std::size_t count, std::uint32_t seed) {
+    const double specials[] = {kNaN,    kInf,     -kInf,     0.0,       -0.0,      1.0,        0.5,
+                               0.99875, 1.00125,  -5368708.0, -5368709.0, 1e300,   -1e300,     4.9e-324,
+                               0.0025,  0.9975,   2.0,       4.0,       3.0,       -1.0,       1e-12};
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> near(-0.3, 1.3);
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::uniform_int_distribution<std::size_t> special(0, std::size(specials) - 1);
+    std::vector<double> values(count);
+    for (double& v : values) v = pick(random) < 3 ? specials[special(random)] : near(random);
+    return values;
+}
+
+void ExpectReductionMatchesEveryPoint(const std::vector<double>& values, int width, const RowScale& scale) {
+    const int count = static_cast<int>(values.size());
+    std::vector<ColumnRows> columns;
+    ReduceToColumns(values.data(), count, width, scale, columns);
+    ASSERT_EQ(static_cast<int>(columns.size()), OccupiedColumns(count, width));
+    std::vector<ColumnRows> expected(columns.size());
+    std::vector<int> points(columns.size(), 0);
+    for (int k = 0; k < count; ++k) {
+        const int row = RowOf(values[static_cast<std::size_t>(k)], scale);
+        const auto column = static_cast<std::size_t>(ColumnOffset(k, count, width));
+        ColumnRows& e = expected[column];
+        if (points[column]++ == 0) e = {row, row, row, row, false};
+        e.minRow = std::min(e.minRow, row);
+        e.maxRow = std::max(e.maxRow, row);
+        e.last = row;
+        e.several = points[column] >= 2;
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const ColumnRows& got = columns[c];
+        const ColumnRows& want = expected[c];
+        ASSERT_TRUE(got.first == want.first && got.minRow == want.minRow && got.maxRow == want.maxRow &&
+                    got.last == want.last && got.several == want.several)
+            << "column " << c << " of " << count << " points: got " << got.first << "/" << got.minRow << "/"
+            << got.maxRow << "/" << got.last << " want " << want.first << "/" << want.minRow << "/"
+            << want.maxRow << "/" << want.last;
+    }
+}
+
+// The reduction computes rows in bulk; it must agree with RowOf point by point in both modes, for column
+// sizes of one, two and odd numbers of points.
+TEST(GraphGeometry, ReductionAgreesWithTheRowOfEveryPoint) {
+    const RowScale scales[] = {CurrentScale(0.0, 1.0),  CurrentScale(0.5, 0.5),   CurrentScale(1.0, 0.0),
+                               RelativeScale(0.5, 2.0), RelativeScale(0.0, 2.0),  RelativeScale(-1.0, 5.0),
+                               RelativeScale(0.5, 1.0)};
+    const std::size_t counts[] = {1, 2, 519, 520, 521, 1040, 1563, 26011};
+    std::uint32_t seed = 1;
+    for (const RowScale& scale : scales) {
+        for (std::size_t count : counts) {
+            SCOPED_TRACE(testing::Message() << count << " points, relative " << scale.divideByReference
+                                            << ", reference " << scale.reference << ", " << scale.low << " to "
+                                            << scale.high);
+            ExpectReductionMatchesEveryPoint(AdversarialValues(count, seed++), 520, scale);
+        }
+    }
+}
+
+TEST(GraphGeometry, ReductionOnAPlotLowerThanItsMargins) {
+    RowScale scale = CurrentScale(0.0, 1.0);
+    scale.bottom = 10;
+    ExpectReductionMatchesEveryPoint(AdversarialValues(2087, 99), 7, scale);
+}
+
+}  // namespace
+}  // namespace zor
