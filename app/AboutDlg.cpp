@@ -1,0 +1,34 @@
+#include "AboutDlg.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+// Template 100, 170 by 62 dialog units, placed as the form is: x px = x * 1.75, y px = y * 1.875.
+int X(int dlu) { return static_cast<int>(dlu * 1.75 + 0.5); }
+int Y(int dlu) { return static_cast<int>(dlu * 1.875 + 0.5); }
+
+}  // namespace
+
+CAboutDlg::CAboutDlg(int versionMajor, int versionMinor, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(tr("Zor"));
+    setFixedSize(X(170), Y(62));
+    auto* icon = new QLabel(this);
+    icon->setPixmap(QIcon(QStringLiteral(":/zor/zor.svg")).pixmap(32, 32));
+    icon->setGeometry(X(14), Y(14), 32, 32);
+    m_stVersion = new QLabel(VersionText(versionMajor, versionMinor), this);
+    m_stVersion->setObjectName(QStringLiteral("stVersion"));
+    m_stVersion->setGeometry(X(42), Y(14), X(119), Y(8));
+    auto* notice = new QLabel(tr("Bench monitor for Zor modules"), this);
+    notice->setGeometry(X(42), Y(26), X(119), Y(8));
+    auto* ok = new QPushButton(tr("OK"), this);
+    ok->setGeometry(X(113), Y(41), X(50), Y(14));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QString CAboutDlg::VersionText(int versionMajor, int versionMinor) {
+    return QStringLiteral("Zor, Version %1.%2").arg(versionMajor).arg(versionMinor);
+}

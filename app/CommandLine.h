@@ -1,0 +1,29 @@
+// Zor [--simulate[=<bench file>]] [<record file>]
+#ifndef ZOR_APP_COMMANDLINE_H
+#define ZOR_APP_COMMANDLINE_H
+
+#include <QString>
+#include <QStringList>
+
+namespace zor {
+
+struct CommandLine {
+    bool simulate = false;
+    QString benchFile;   // empty: the built-in bench
+    QString recordFile;  // empty: a new record
+    QString error;       // why the arguments were not understood; empty when they were
+};
+
+// arguments as QCoreApplication::arguments() gives them, the program's name first.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+QString UsageText();
+
+// Chooses the device backend before any device call: --simulate selects the simulated bench, after its
+// file (when one is named) has been read and found well-formed. False with a message naming the file
+// and line when it is not.
+bool PrepareDeviceBackend(const CommandLine& commandLine, QString* problem);
+
+}  // namespace zor
+
+#endif  // ZOR_APP_COMMANDLINE_H

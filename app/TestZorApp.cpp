@@ -1,0 +1,165 @@
+#include "TestZorApp.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStatusBar>
+
+#include "AboutDlg.h"
+#include "MainFrame.h"
+#include "Profile.h"
+#include "RecordFile.h"
+#include "TestZorDoc.h"
+#include "TestZorView.h"
+
+namespace {
+
+constexpr char kRecentGroup[] = "Recent File List";
+
+QString RecordFileFilters() {
+    return QString::fromLatin1(zor::kRecordFileFilter) + QStringLiteral(";;") +
+           QCoreApplication::translate("CTestZorApp", "All Files (*.*)");
+}
+
+QString RecentKey(int number) { return QStringLiteral("File%1").arg(number); }
+
+}  // namespace
+
+CTestZorApp::CTestZorApp() = default;
+
+CTestZorApp::~CTestZorApp() { ExitInstance(0); }
+
+bool CTestZorApp::InitInstance(const zor::CommandLine& commandLine) {
+    LoadStdProfileSettings();
+    if (!CreateDocumentAndFrame()) return false;
+    if (!commandLine.recordFile.isEmpty()) {
+        if (!OpenDocumentFile(commandLine.recordFile)) return false;
+    } else {
+        m_pView->OnInitialUpdate();
+    }
+    m_pZorCtrl = nullptr;
+    m_pZorCtrl = new KelDeviceCtrl::CZorCtrl;
+    m_pPdaCtrl = nullptr;
+    m_pPdaCtrl = new CPdaCtrlEx;
+    m_nVersionMajor = 0;
+    m_nVersionMinor = 0;
+    m_nVersionMajor = ZOR_VERSION_MAJOR;
+    m_nVersionMinor = ZOR_VERSION_MINOR;
+    m_pMainWnd->show();
+    m_pMainWnd->setAcceptDrops(true);
+    return true;
+}
+
+bool CTestZorApp::CreateDocumentAndFrame() {
+    m_pDoc = std::make_unique<CTestZorDoc>();
+    if (!m_pDoc->IsAllocated()) {
+        ShowFileError(QCoreApplication::translate("CTestZorApp", "Not enough memory for the measurement record."));
+        return false;
+    }
+    auto* view = new CTestZorView(*m_pDoc, *this);
+    m_pView = view;
+    m_pMainWnd = std::make_unique<CMainFrame>(view);
+    connect(m_pMainWnd.get(), &CMainFrame::FileNew, this, &CTestZorApp::OnFileNew);
+    connect(m_pMainWnd.get(), &CMainFrame::FileOpen, this, &CTestZorApp::OnFileOpen);
+    connect(m_pMainWnd.get(), &CMainFrame::FileSave, this, &CTestZorApp::OnFileSave);
+    connect(m_pMainWnd.get(), &CMainFrame::AppAbout, this, &CTestZorApp::OnAppAbout);
+    connect(m_pMainWnd.get(), &CMainFrame::FileDropped, this, &CTestZorApp::OpenDocumentFile);
+    connect(view, &CTestZorView::StatusText, m_pMainWnd->statusBar(), [this](const QString& text) {
+        m_pMainWnd->statusBar()->showMessage(text);
+    });
+    return true;
+}
+
+// The window goes first (the form closes the modules while their controller still exists), then the
+// record (it writes the display interval), then the controllers.
+int CTestZorApp::ExitInstance(int exitCode) {
+    m_pView = nullptr;
+    m_pMainWnd.reset();
+    m_pDoc.reset();
+    delete m_pZorCtrl;
+    m_pZorCtrl = nullptr;
+    delete m_pPdaCtrl;
+    m_pPdaCtrl = nullptr;
+    SaveStdProfileSettings();
+    return exitCode;
+}
+
+void CTestZorApp::OnAppAbout() {
+    CAboutDlg about(m_nVersionMajor, m_nVersionMinor, m_pMainWnd.get());
+    about.exec();
+}
+
+void CTestZorApp::OnFileNew() {
+    m_strPathName.clear();
+    m_pView->OnInitialUpdate();
+}
+
+void CTestZorApp::OnFileOpen() {
+    const QString path = QFileDialog::getOpenFileName(m_pMainWnd.get(), QString(), QString(), RecordFileFilters());
+    if (!path.isEmpty()) OpenDocumentFile(path);
+}
+
+void CTestZorApp::OnFileSave() {
+    QString path = m_strPathName;
+    if (path.isEmpty()) {
+        const QString proposed = QCoreApplication::translate("CTestZorApp", "Untitled") +
+                                 QString::fromLatin1(zor::kRecordFileExtension);
+        path = QFileDialog::getSaveFileName(m_pMainWnd.get(), QString(), proposed, RecordFileFilters());
+        if (path.isEmpty()) return;
+        if (QFileInfo(path).suffix().isEmpty()) path += QString::fromLatin1(zor::kRecordFileExtension);
+    }
+    const zor::RecordFileStatus status = zor::SaveRecordFile(*m_pDoc, path);
+    if (status != zor::RecordFileStatus::Ok) {
+        ShowFileError(zor::RecordFileMessage(status, path, false));
+        return;
+    }
+    m_strPathName = path;
+    AddToRecentFileList(path);
+}
+
+bool CTestZorApp::OpenDocumentFile(const QString& path) {
+    const zor::RecordFileStatus status = zor::LoadRecordFile(*m_pDoc, path);
+    if (status != zor::RecordFileStatus::Ok) {
+        ShowFileError(zor::RecordFileMessage(status, path, true));
+        return false;
+    }
+    m_strPathName = QFileInfo(path).absoluteFilePath();
+    AddToRecentFileList(m_strPathName);
+    m_pView->OnInitialUpdate();
+    return true;
+}
+
+void CTestZorApp::ShowFileError(const QString& message) const {
+    QMessageBox box(QMessageBox::Warning, CTestZorView::MessageBoxTitle(), message, QMessageBox::Ok,
+                    m_pMainWnd.get());
+    box.exec();
+}
+
+void CTestZorApp::LoadStdProfileSettings() {
+    QSettings profile(zor::kProfileOrganization, zor::kProfileApplication);
+    profile.beginGroup(QLatin1String(kRecentGroup));
+    m_recentFiles.clear();
+    m_bRecentFilesLoaded = true;
+    for (int number = 1; number <= kRecentFiles; ++number) {
+        const QString path = profile.value(RecentKey(number)).toString();
+        if (!path.isEmpty()) m_recentFiles.append(path);
+    }
+}
+
+void CTestZorApp::SaveStdProfileSettings() const {
+    if (!m_bRecentFilesLoaded) return;  // never read, so never shortened
+    QSettings profile(zor::kProfileOrganization, zor::kProfileApplication);
+    profile.remove(QLatin1String(kRecentGroup));
+    profile.beginGroup(QLatin1String(kRecentGroup));
+    for (int i = 0; i < m_recentFiles.size(); ++i) profile.setValue(RecentKey(i + 1), m_recentFiles[i]);
+}
+
+void CTestZorApp::AddToRecentFileList(const QString& path) {
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    m_recentFiles.removeAll(absolute);
+    m_recentFiles.prepend(absolute);
+    while (m_recentFiles.size() > kRecentFiles) m_recentFiles.removeLast();
+}

@@ -1,0 +1,64 @@
+// The application: starts and ends the program, owns the record, the main window and the two device
+// controllers, and carries out the record commands (New, Open, Save, a dropped file).
+#ifndef ZOR_APP_TESTZORAPP_H
+#define ZOR_APP_TESTZORAPP_H
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+#include "CommandLine.h"
+#include "DeviceObjects.h"
+
+class CMainFrame;
+class CTestZorDoc;
+class CTestZorView;
+
+class CTestZorApp : public QObject, public zor::DeviceObjects {
+    Q_OBJECT
+
+public:
+    static constexpr int kRecentFiles = 4;
+
+    CTestZorApp();
+    ~CTestZorApp() override;
+    CTestZorApp(const CTestZorApp&) = delete;
+    CTestZorApp& operator=(const CTestZorApp&) = delete;
+
+    // True to go on into the event loop; false ends the program (ExitInstance still runs).
+    bool InitInstance(const zor::CommandLine& commandLine);
+    // Closes the window and the record, deletes the device controllers; returns exitCode.
+    int ExitInstance(int exitCode);
+
+    void OnAppAbout();
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileSave();
+    // Loads path into the record and initialises the form again; false after a message when it cannot.
+    bool OpenDocumentFile(const QString& path);
+
+    CTestZorDoc* GetDocument() const { return m_pDoc.get(); }
+    CMainFrame* GetMainWnd() const { return m_pMainWnd.get(); }
+    CTestZorView* GetView() const { return m_pView; }
+    const QString& GetPathName() const { return m_strPathName; }
+
+    int m_nVersionMajor = 0;
+    int m_nVersionMinor = 0;
+
+private:
+    bool CreateDocumentAndFrame();
+    void LoadStdProfileSettings();
+    void SaveStdProfileSettings() const;
+    void AddToRecentFileList(const QString& path);
+    void ShowFileError(const QString& message) const;
+
+    std::unique_ptr<CTestZorDoc> m_pDoc;
+    std::unique_ptr<CMainFrame> m_pMainWnd;
+    CTestZorView* m_pView = nullptr;  // owned by the main window
+    QString m_strPathName;            // file of the last open or save; empty for a new record
+    QStringList m_recentFiles;
+    bool m_bRecentFilesLoaded = false;
+};
+
+#endif  // ZOR_APP_TESTZORAPP_H

@@ -1,0 +1,30 @@
+// Zor [--simulate[=<bench file>]] [<record file>]
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+#include "CommandLine.h"
+#include "TestZorApp.h"
+#include "Translations.h"
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    zor::InstallTranslators(qapp, QLocale::system());
+
+    const zor::CommandLine commandLine = zor::ParseCommandLine(QApplication::arguments());
+    if (!commandLine.error.isEmpty()) {
+        std::fprintf(stderr, "Zor: %s\n%s\n", qPrintable(commandLine.error), qPrintable(zor::UsageText()));
+        return 2;
+    }
+    QString problem;
+    if (!zor::PrepareDeviceBackend(commandLine, &problem)) {
+        std::fprintf(stderr, "Zor: %s\n", qPrintable(problem));
+        QMessageBox::critical(nullptr, QStringLiteral("ZORT"), problem);
+        return 1;
+    }
+
+    CTestZorApp app;
+    if (!app.InitInstance(commandLine)) return app.ExitInstance(1);
+    return app.ExitInstance(QApplication::exec());
+}

@@ -1,0 +1,180 @@
+// The monitor form: every operator action happens here. The layout comes from res/TestZorView.ui; the
+// handlers live in one file per concern (TestZorView*.cpp) and share the state of MonitorState.
+#ifndef ZOR_MONITOR_TESTZORVIEW_H
+#define ZOR_MONITOR_TESTZORVIEW_H
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+#include "DeviceObjects.h"
+#include "MonitorState.h"
+#include "TestZorDoc.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPen;
+class QPushButton;
+
+namespace Ui {
+class TestZorViewForm;
+}
+namespace zor {
+class GraphWidget;
+class OutputLabel;
+}
+
+class CTestZorView : public QWidget, public zor::MonitorState {
+    Q_OBJECT
+
+public:
+    static constexpr int kChannels = zor::kChannelCount;
+    static constexpr int kBoardPorts = 4;
+    static constexpr int kAcquisitionTimer = 1;  // 100 ms tick of a run
+    static constexpr int kFirstPaintTimer = 2;   // draws the graph once the window is shown
+    static constexpr int kTimerPeriodMs = 100;
+    static constexpr int kClosedModuleIndexes = 10;  // modules 0 to 9 are closed when the form goes
+
+    CTestZorView(CTestZorDoc& doc, const zor::DeviceObjects& devices, QWidget* parent = nullptr);
+    ~CTestZorView() override;
+
+    CTestZorDoc* GetDocument() const { return &m_doc; }
+
+    // Runs at start-up and whenever the form gets a new or newly opened record; each run restores the
+    // start-up state of the lists and the graph mode.
+    void OnInitialUpdate();
+
+    // Texts of the form's string table, by number (1 "Detected" to 15 "Get"), in the user's language.
+    static QString LoadFormString(int id);
+    static QString VoltRangeText();      // string 6 + " 0.5～1.0"
+    static QString IntervalRangeText();  // string 6 + " 0.1～999"
+    static QString CsvFilterText();      // "csv file(*.csv)"
+    static QString CsvCreateFailedText(const QString& path);
+    static QString CsvWriteFailedText(const QString& path);
+    static QString CsvCloseFailedText(const QString& path);
+    static QString RecordFullText();     // status bar, once per run
+    static QString MessageBoxTitle();    // the application's name, as the framework titles its boxes
+
+    // Detection and release.
+    void OnBnClickedDetect();
+    void ApplyDetectionState();
+
+    // Acquisition.
+    void OnBnClickedStart();
+    void OnTimer(int nIDEvent);
+    double ReadChannel(int ch);
+    double ReadBoardQueue(int port);
+    void ArmBoardPorts();
+    void SetTimer(int nIDEvent, int periodMs);
+    void KillTimer(int nIDEvent);
+
+    // Output controls.
+    void OnBnClickedLed1();
+    void OnBnClickedLed2();
+    void OnBnClickedLed3();
+    void OnBnClickedLed4();
+    void OnBnClickedLed5();
+    void OnBnClickedLed6();
+    void OnBnClickedLed7();
+    void OnBnClickedLed8();
+    void OnBnClickedSet1();
+    void OnBnClickedSet2();
+    void OnBnClickedSet3();
+    void OnBnClickedSet4();
+    void OnBnClickedSet5();
+    void OnBnClickedSet6();
+    void OnBnClickedSet7();
+    void OnBnClickedSet8();
+    void OnCbnSelchangeRange1();
+    void OnCbnSelchangeRange2();
+    void OnCbnSelchangeRange3();
+    void OnCbnSelchangeRange4();
+    void OnBnClickedGet();
+    void OnBnClickedCurrent();
+    void OnCbnSelchangeMagnification();
+
+    // Graph, limits, clearing, the interval edit and the reading labels' warning backgrounds.
+    void DrawGraph();
+    void OnBnClickedUpdate();
+    void OnBnClickedClear();
+    void OnEnChangeInterval();
+    // Sets a reading label's text and its warning background: red when the newest stored point of a
+    // module channel (index m_nCount - 1; none before the first point) is above 10.0 uA; for a board
+    // port red when the last queue read saw status bit 0x20, green when it saw 0x40 (green wins).
+    // Call it after the interval's point has been counted.
+    void SetOutputText(int ch, const QString& text);
+
+    // CSV export.
+    void OnBnClickedSave();
+
+    // Channel information.
+    void OnStnClickedOutput1();
+    void OnStnClickedOutput2();
+    void OnStnClickedOutput3();
+    void OnStnClickedOutput4();
+    void OnStnClickedOutput5();
+    void OnStnClickedOutput6();
+    void OnStnClickedOutput7();
+    void OnStnClickedOutput8();
+    QString GetModuleNameText(int index);
+    QString GetModuleVersionText(int index);
+    QString GetModuleSensorText(int index);
+    QString GetModuleSerialText(int index);
+    QString GetBoardInfoText(int port);
+
+signals:
+    // A text for the main frame's status bar (the record-full notice).
+    void StatusText(const QString& text);
+
+protected:
+    CTestZorDoc& m_doc;
+    const zor::DeviceObjects& m_devices;
+
+    std::uint32_t m_crChannel[kChannels];          // 0x00BBGGRR, trace colours; 1 and 2 also warn
+    std::unique_ptr<QPen> m_pChannelPen[kChannels];
+
+    // Controls, bound once from the form template.
+    QPushButton* m_btnDetect = nullptr;
+    QPushButton* m_btnSave = nullptr;
+    zor::OutputLabel* m_stOutput[kChannels] = {};
+    QCheckBox* m_chkLed[kChannels] = {};
+    QPushButton* m_btnSet[kChannels] = {};
+    QLineEdit* m_edVolt[kChannels] = {};
+    QPushButton* m_btnStart = nullptr;
+    zor::GraphWidget* m_stGraph = nullptr;
+    QPushButton* m_btnClear = nullptr;
+    QLineEdit* m_edUpper = nullptr;
+    QLineEdit* m_edLower = nullptr;
+    QPushButton* m_btnUpdate = nullptr;
+    QLineEdit* m_edInterval = nullptr;
+    QComboBox* m_cbRange[kBoardPorts] = {};
+    QPushButton* m_btnGet = nullptr;
+    QPushButton* m_btnCurrent = nullptr;
+    QLabel* m_stUnit = nullptr;
+    QLabel* m_stAxisTitle = nullptr;
+    QComboBox* m_cbMagnification = nullptr;
+    QLabel* m_stSwatch[kChannels] = {};
+
+private:
+    void DoDataExchange();
+    void ConnectControls();
+    void PaintSwatches();
+    void ApplyJapaneseTemplate();
+    void FillRangeLists();
+    void FillMagnificationList();
+    void SetIntervalText(const QString& text);
+    QTimer& Timer(int nIDEvent);
+
+    std::unique_ptr<Ui::TestZorViewForm> m_ui;
+    QTimer m_timerAcquisition;
+    QTimer m_timerFirstPaint;
+};
+
+#endif  // ZOR_MONITOR_TESTZORVIEW_H

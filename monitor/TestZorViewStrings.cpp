@@ -1,0 +1,44 @@
+// The form's texts. English is the source; the translation files carry the Japanese.
+#include "TestZorView.h"
+
+QString CTestZorView::LoadFormString(int id) {
+    switch (id) {
+    case 1: return tr("Detected");
+    case 2: return tr("Release");
+    case 3: return tr("Start");
+    case 4: return tr("Stop");
+    case 5: return tr("Input error");
+    case 6: return tr("Setting range");
+    case 7: return tr("uA");
+    case 8: return tr("Are you sure you want to delete?");
+    case 9: return tr("current");
+    case 10: return tr("[magnification]");
+    case 11: return tr("variable");
+    case 12: return tr("v a r i a b l e");
+    //: The words Output and Current written downwards, one letter per line, an empty line between them.
+    case 13: return tr("O\nu\nt\np\nu\nt\n\nC\nu\nr\nr\ne\nn\nt");
+    case 14: return tr("Retrieving ...");
+    case 15: return tr("Get");
+    default: return {};
+    }
+}
+
+QString CTestZorView::VoltRangeText() { return LoadFormString(6) + QStringLiteral(" 0.5～1.0"); }
+
+QString CTestZorView::IntervalRangeText() { return LoadFormString(6) + QStringLiteral(" 0.1～999"); }
+
+QString CTestZorView::CsvFilterText() { return QStringLiteral("csv file(*.csv)"); }
+
+QString CTestZorView::CsvCreateFailedText(const QString& path) {
+    return tr("The file %1 could not be created.").arg(path);
+}
+
+QString CTestZorView::CsvWriteFailedText(const QString& path) { return tr("Writing the file %1 failed.").arg(path); }
+
+QString CTestZorView::CsvCloseFailedText(const QString& path) { return tr("Closing the file %1 failed.").arg(path); }
+
+QString CTestZorView::RecordFullText() {
+    return tr("The record is full (1,000,000 points): new averages are shown but no longer stored.");
+}
+
+QString CTestZorView::MessageBoxTitle() { return QStringLiteral("ZORT"); }
