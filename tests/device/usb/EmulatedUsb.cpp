@@ -217,6 +217,18 @@ void EmulatedDevice::StallNextIn() {
     stallNextIn_ = true;
 }
 
+std::size_t EmulatedDevice::ResetPipes() {
+    std::lock_guard lock(mutex_);
+    std::size_t left = 0;
+    for (const Bytes& piece : inQueue_) left += piece.size();
+    inQueue_.clear();
+    scheduledReply_.clear();
+    writesUntilReply_ = 0;
+    writes_.clear();
+    inSubmits_ = discards_ = clearHalts_ = 0;
+    return left;
+}
+
 void EmulatedDevice::WedgeOut(bool wedged) {
     std::lock_guard lock(mutex_);
     wedgeOut_ = wedged;

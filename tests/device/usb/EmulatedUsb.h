@@ -78,6 +78,8 @@ public:
     // After `writes` more OUT transfers, queue `reply` (in pieces of at most pieceSize bytes).
     void ReplyAfterWrites(std::size_t writes, const Bytes& reply, std::size_t pieceSize = 0);
     void StallNextIn();
+    // Forgets queued IN data, a scheduled reply and the counters; the bytes that were still queued.
+    std::size_t ResetPipes();
     void WedgeOut(bool wedged);  // OUT transfers never complete
     void SetRemoved(bool removed);
 
