@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPen>
@@ -107,11 +108,25 @@ QString Fixed(double value, int precision, int width) {
     return QString::fromStdString(zor::FormatFixed(value, precision, width));
 }
 
-// The interval edit takes at most three typed characters; a longer text the program sets stays whole.
+// The interval edit takes at most three typed characters; a longer text the program sets stays whole
+// (QLineEdit's own maximum length would cut it). The validator refuses longer pastes into a valid text;
+// the key filter refuses typing into a text that already has the program's longer value.
 class TypedTextLimit : public QValidator {
 public:
-    TypedTextLimit(int maxChars, QObject* parent) : QValidator(parent), m_maxChars(maxChars) {}
+    TypedTextLimit(int maxChars, QLineEdit* edit) : QValidator(edit), m_maxChars(maxChars) {
+        edit->setValidator(this);
+        edit->installEventFilter(this);
+    }
     State validate(QString& text, int&) const override { return text.size() <= m_maxChars ? Acceptable : Invalid; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->text().isEmpty() || !key->text().front().isPrint()) return false;
+        const auto* edit = static_cast<QLineEdit*>(watched);
+        return edit->text().size() - edit->selectedText().size() + key->text().size() > m_maxChars;
+    }
 
 private:
     int m_maxChars;
@@ -177,7 +192,7 @@ void CTestZorView::DoDataExchange() {
     m_stUnit = ui.stUnit;
     m_stAxisTitle = ui.stAxisTitle;
     m_cbMagnification = ui.cbMagnification;
-    m_edInterval->setValidator(new TypedTextLimit(kIntervalMaxChars, m_edInterval));
+    new TypedTextLimit(kIntervalMaxChars, m_edInterval);
 }
 
 // Clicks of buttons, check boxes and labels; list selections only when the operator makes them, so the
