@@ -1,6 +1,8 @@
 #include "CsvWriter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -32,10 +34,24 @@ std::FILE* OpenForWriting(const std::filesystem::path& path) {
 
 void BuildCsvLine(std::string& line, const CTestZorDoc& doc, const int (&present)[kChannelCount], int point) {
     line.clear();
+    // The channels of one point normally share one time stamp; its text is then copied, not formatted
+    // again. The same bits always give the same text, so the output does not depend on this.
+    std::uint64_t sharedTime = 0;
+    std::size_t sharedStart = 0;
+    std::size_t sharedLength = 0;
     for (int ch = 0; ch < kChannelCount; ++ch) {
         if (!present[ch]) continue;
         if (!line.empty()) line += ',';
-        AppendFixed(line, doc.m_dTime[ch][point], 2);  // "%.2f,"
+        const double time = doc.m_dTime[ch][point];
+        const auto timeBits = std::bit_cast<std::uint64_t>(time);
+        if (sharedLength != 0 && timeBits == sharedTime) {
+            line.append(line, sharedStart, sharedLength);
+        } else {
+            sharedStart = line.size();
+            AppendFixed(line, time, 2);  // "%.2f,"
+            sharedTime = timeBits;
+            sharedLength = line.size() - sharedStart;
+        }
         line += ',';
         AppendFixed(line, doc.m_dValue[ch][point], 4, 2);  // "%2.4f"
     }

@@ -48,6 +48,17 @@ TEST_F(CsvWriterTest, WritesATimeAndValuePairPerPresentChannelWithCrLf) {
     EXPECT_EQ(Written(), "12.00,0.5000,12.00,1234.5679\r\n13.00,-0.0000,13.00,50.0000\r\n");
 }
 
+TEST_F(CsvWriterTest, ChannelsWithTheirOwnTimeStampsKeepThem) {
+    // A channel detected after a run was recorded carries whatever its slots held.
+    present[0] = present[3] = present[5] = present[6] = 1;
+    Point(0, 0, 1.0, 1.0);
+    Point(3, 0, 5.0, 2.0);
+    Point(5, 0, 1.0, 3.0);
+    Point(6, 0, -0.0, 4.0);
+    doc->m_nCount = 1;
+    EXPECT_EQ(Written(), "1.00,1.0000,5.00,2.0000,1.00,3.0000,-0.00,4.0000\r\n");
+}
+
 TEST_F(CsvWriterTest, OneChannelThreePoints) {
     present[0] = 1;
     Point(0, 0, 0.0, 0.1);

@@ -1,0 +1,136 @@
+// Exporting a full record (1,000,000 points, eight present channels) with the writer against a writer
+// that formats every field with fprintf, as the C library would. Both write the same bytes, which the
+// set-up checks before anything is measured.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "CsvWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// A full record with values of every size the labels show, negative ones and "-0.0000" included.
+// Never destroyed: the record's destructor would write the operator's profile.
+const CTestZorDoc& FullRecord() {
+    static const CTestZorDoc* const doc = [] {
+        auto* record = new CTestZorDoc;
+        record->m_nCount = CTestZorDoc::kMaxPoints;
+        for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) {
+            const double scale = std::pow(10.0, ch - 3);
+            for (int n = 0; n < CTestZorDoc::kMaxPoints; ++n) {
+                record->m_dTime[ch][n] = n * 0.1;
+                record->m_dValue[ch][n] = scale * std::sin(n * 0.001 + ch) - 0.00004;
+            }
+        }
+        return record;
+    }();
+    return *doc;
+}
+
+constexpr int kAllPresent[zor::kChannelCount] = {1, 1, 1, 1, 1, 1, 1, 1};
+
+bool WriteWithFprintf(const fs::path& path, const CTestZorDoc& doc) {
+    std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "wb"));
+    if (!file) return false;
+    for (int n = 0; n < doc.m_nCount; ++n) {
+        for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) {
+            if (ch > 0) std::fputc(',', file.get());
+            std::fprintf(file.get(), "%.2f,", doc.m_dTime[ch][n]);
+            std::fprintf(file.get(), "%2.4f", doc.m_dValue[ch][n]);
+        }
+        std::fputs("\r\n", file.get());
+    }
+    return std::fclose(file.release()) == 0;
+}
+
+bool SameBytes(const fs::path& a, const fs::path& b) {
+    if (fs::file_size(a) != fs::file_size(b)) return false;
+    std::ifstream left(a, std::ios::binary);
+    std::ifstream right(b, std::ios::binary);
+    std::string leftChunk(1 << 20, '\0');
+    std::string rightChunk(1 << 20, '\0');
+    while (left && right) {
+        left.read(leftChunk.data(), static_cast<std::streamsize>(leftChunk.size()));
+        right.read(rightChunk.data(), static_cast<std::streamsize>(rightChunk.size()));
+        if (left.gcount() != right.gcount()) return false;
+        if (leftChunk.compare(0, static_cast<std::size_t>(left.gcount()), rightChunk, 0,
+                              static_cast<std::size_t>(right.gcount())) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+fs::path Folder() {
+    static const fs::path folder = [] {
+        fs::path path = fs::temp_directory_path() / "zor-csv-bench";
+        fs::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+// Both writers must agree before either is measured.
+bool OutputsAgree() {
+    static const bool agree = [] {
+        const fs::path ours = Folder() / "writer.csv";
+        const fs::path baseline = Folder() / "fprintf.csv";
+        const bool written = zor::WriteCsvFile(ours, FullRecord(), kAllPresent) == zor::CsvStatus::Ok &&
+                             WriteWithFprintf(baseline, FullRecord());
+        const bool same = written && SameBytes(ours, baseline);
+        fs::remove(ours);
+        fs::remove(baseline);
+        return same;
+    }();
+    return agree;
+}
+
+void BM_CsvWriter(benchmark::State& state) {
+    if (!OutputsAgree()) {
+        state.SkipWithError("the writer's output differs from fprintf's");
+        return;
+    }
+    const fs::path path = Folder() / "writer.csv";
+    for (auto _ : state) {
+        if (zor::WriteCsvFile(path, FullRecord(), kAllPresent) != zor::CsvStatus::Ok) {
+            state.SkipWithError("writing failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
+    fs::remove(path);
+}
+
+void BM_CsvFprintfPerField(benchmark::State& state) {
+    if (!OutputsAgree()) {
+        state.SkipWithError("the writer's output differs from fprintf's");
+        return;
+    }
+    const fs::path path = Folder() / "fprintf.csv";
+    for (auto _ : state) {
+        if (!WriteWithFprintf(path, FullRecord())) {
+            state.SkipWithError("writing failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
+    fs::remove(path);
+}
+
+BENCHMARK(BM_CsvWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CsvFprintfPerField)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
