@@ -117,7 +117,8 @@ void CMainFrame::CreateStatusBar() {
     }
 }
 
-// Applied as stored, even off every screen or with no size, as the profile says.
+// The stored left and top place the window's outer corner (decorations included), as moving a window
+// does; width and height are those of the window. Applied as stored, even off every screen or with no size.
 void CMainFrame::LoadPlacement() {
     QSettings profile(zor::kProfileOrganization, zor::kProfileApplication);
     profile.beginGroup(QLatin1String(kPlacementGroup));
@@ -125,11 +126,16 @@ void CMainFrame::LoadPlacement() {
     const int right = profile.value("right", kDefaultRight).toInt();
     const int top = profile.value("top", kDefaultTop).toInt();
     const int bottom = profile.value("bottom", kDefaultBottom).toInt();
-    setGeometry(left, top, right - left, bottom - top);
+    move(left, top);
+    resize(right - left, bottom - top);
 }
 
 void CMainFrame::SavePlacement() {
-    const QRect normal = (isMaximized() || isMinimized() || isFullScreen()) ? normalGeometry() : geometry();
+    QRect normal(pos(), size());
+    if (isMaximized() || isMinimized() || isFullScreen()) {
+        const QPoint decorations = geometry().topLeft() - frameGeometry().topLeft();
+        normal = QRect(normalGeometry().topLeft() - decorations, normalGeometry().size());
+    }
     QSettings profile(zor::kProfileOrganization, zor::kProfileApplication);
     profile.beginGroup(QLatin1String(kPlacementGroup));
     profile.setValue("left", normal.left());

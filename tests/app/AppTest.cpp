@@ -1,0 +1,271 @@
+// The application through its real window: start-up with and without a record file, Save writing the
+// file back, the profile left behind at exit, the window placement, the accelerators, the command line,
+// and the Japanese texts under a Japanese locale.
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "AboutDlg.h"
+#include "CommandLine.h"
+#include "MainFrame.h"
+#include "ProfileSandbox.h"
+#include "RecordFile.h"
+#include "TestZorApp.h"
+#include "TestZorDoc.h"
+#include "TestZorView.h"
+#include "Translations.h"
+
+namespace {
+
+QString WriteRecordFile(const QTemporaryDir& dir, const QString& name, double upper, int points) {
+    CTestZorDoc doc;
+    doc.m_dUpper = upper;
+    doc.m_dInterval = 2.0;
+    doc.m_dControlVolt[3] = 0.9;
+    doc.m_nCount = points;
+    const QString path = dir.filePath(name);
+    if (zor::SaveRecordFile(doc, path) != zor::RecordFileStatus::Ok) qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// Closes the next modal message box and keeps its text.
+void DismissNextMessageBox(QString* text) {
+    QTimer::singleShot(0, [text] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *text = box->text();
+            box->close();
+        }
+    });
+}
+
+QRect StoredPlacement() {
+    QSettings profile = ProfileSandbox::Open();
+    profile.beginGroup("Settings");
+    const int left = profile.value("left", -1).toInt();
+    const int top = profile.value("top", -1).toInt();
+    return QRect(QPoint(left, top), QPoint(profile.value("right").toInt() - 1, profile.value("bottom").toInt() - 1));
+}
+
+// Accelerators act only in the active window.
+void Activate(QWidget* window) {
+    QApplication::setActiveWindow(window);
+    if (!QTest::qWaitForWindowActive(window)) qFatal("the window did not become active");
+}
+
+}  // namespace
+
+class AppTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_profile = std::make_unique<ProfileSandbox>(); }
+    void cleanup() { m_profile.reset(); }
+
+    void startsWithAnEmptyRecordAndLeavesTheProfileAtExit() {
+        {
+            CTestZorApp app;
+            QVERIFY(app.InitInstance(zor::CommandLine{}));
+            QVERIFY(app.m_pZorCtrl != nullptr);
+            QVERIFY(app.m_pPdaCtrl != nullptr);
+            QVERIFY(app.GetMainWnd()->isVisible());
+            QCOMPARE(app.GetMainWnd()->windowTitle(), QString("Zor"));
+            QCOMPARE(QRect(app.GetMainWnd()->pos(), app.GetMainWnd()->size()), QRect(0, 0, 700, 600));
+            QCOMPARE(app.m_nVersionMajor, 1);
+            QCOMPARE(app.m_nVersionMinor, 2);
+            app.GetDocument()->m_dInterval = 10.0;
+            app.GetMainWnd()->move(30, 40);
+            app.GetMainWnd()->resize(650, 500);
+            QCOMPARE(app.ExitInstance(0), 0);
+            QVERIFY(app.m_pZorCtrl == nullptr);
+        }
+        QCOMPARE(ProfileSandbox::Open().value("para/interval").toString(), QString("10.0"));
+        QCOMPARE(StoredPlacement(), QRect(30, 40, 650, 500));
+    }
+
+    void opensTheNamedRecordAndSavesItBackWithoutPoints() {
+        QTemporaryDir dir;
+        const QString path = WriteRecordFile(dir, "bench.kelzord", 5.0, 3);
+        CTestZorApp app;
+        zor::CommandLine commandLine;
+        commandLine.recordFile = path;
+        QVERIFY(app.InitInstance(commandLine));
+        QCOMPARE(app.GetDocument()->m_nCount, 0);
+        QCOMPARE(app.GetView()->findChild<QLineEdit*>("edUpper")->text(), QString("5.00"));
+        QCOMPARE(app.GetView()->findChild<QLineEdit*>("edInterval")->text(), QString(" 2.0"));
+        QCOMPARE(app.GetMainWnd()->windowTitle(), QString("Zor"));
+
+        Activate(app.GetMainWnd());
+        QTest::keyClick(app.GetMainWnd(), Qt::Key_S, Qt::ControlModifier);  // saves to the same path
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        QCOMPARE(bytes.size(), 92);
+        CTestZorDoc reread;
+        QCOMPARE(zor::LoadRecordFile(reread, path), zor::RecordFileStatus::Ok);
+        QCOMPARE(reread.m_dUpper, 5.0);
+        QCOMPARE(reread.m_dControlVolt[3], 0.9);
+        QCOMPARE(ProfileSandbox::Open().value("Recent File List/File1").toString(), QString());  // written at exit
+        app.ExitInstance(0);
+        QCOMPARE(ProfileSandbox::Open().value("Recent File List/File1").toString(), path);
+    }
+
+    void aRecordFileThatCannotBeOpenedEndsStartUp() {
+        QTemporaryDir dir;
+        QFile bad(dir.filePath("bad.kelzord"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray(40, '\0'));
+        bad.close();
+        CTestZorApp app;
+        zor::CommandLine commandLine;
+        commandLine.recordFile = bad.fileName();
+        QString message;
+        DismissNextMessageBox(&message);
+        QVERIFY(!app.InitInstance(commandLine));
+        QCOMPARE(message, QString("Unexpected file format."));
+        QVERIFY(app.m_pZorCtrl == nullptr);
+        QVERIFY(app.m_pPdaCtrl == nullptr);
+    }
+
+    void droppedOrOpenedFileReinitialisesAndARefusedOneChangesNothing() {
+        QTemporaryDir dir;
+        CTestZorApp app;
+        QVERIFY(app.InitInstance(zor::CommandLine{}));
+        QVERIFY(app.OpenDocumentFile(WriteRecordFile(dir, "a.kelzord", 7.0, 0)));
+        QCOMPARE(app.GetView()->findChild<QLineEdit*>("edUpper")->text(), QString("7.00"));
+        app.GetDocument()->m_nCount = 2;
+        QString message;
+        DismissNextMessageBox(&message);
+        QVERIFY(!app.OpenDocumentFile(dir.filePath("missing.kelzord")));
+        QVERIFY(message.contains("missing.kelzord\nCannot find this file."));
+        QCOMPARE(app.GetDocument()->m_nCount, 2);  // not re-initialised
+        QCOMPARE(app.GetPathName(), dir.filePath("a.kelzord"));
+        Activate(app.GetMainWnd());
+        QTest::keyClick(app.GetMainWnd(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(app.GetDocument()->m_nCount, 0);
+        QCOMPARE(app.GetDocument()->m_dUpper, 7.0);  // New keeps the settings
+        QCOMPARE(app.GetPathName(), QString());
+    }
+
+    void takenAcceleratorsDoNotReachTheEdits() {
+        CTestZorApp app;
+        QVERIFY(app.InitInstance(zor::CommandLine{}));
+        Activate(app.GetMainWnd());
+        auto* upper = app.GetView()->findChild<QLineEdit*>("edUpper");
+        upper->setFocus();
+        upper->selectAll();
+        QApplication::clipboard()->setText("9");
+        QTest::keyClick(upper, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(upper, Qt::Key_X, Qt::ControlModifier);
+        QTest::keyClick(upper, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(upper->text(), QString("1.00"));
+        QTest::keyClick(upper, Qt::Key_7);  // ordinary typing still works
+        QCOMPARE(upper->text(), QString("7"));
+    }
+
+    void windowPlacementRoundTrip() {
+        QWidget* view = new QWidget;
+        auto frame = std::make_unique<CMainFrame>(view);
+        QCOMPARE(QRect(frame->pos(), frame->size()), QRect(0, 0, 700, 600));
+        QCOMPARE(frame->findChild<QLabel*>("CAP")->text(), QString("CAP"));
+        QVERIFY(frame->findChild<QLabel*>("NUM") != nullptr);
+        QVERIFY(frame->findChild<QLabel*>("SCRL") != nullptr);
+        frame->show();
+        frame->move(100, 80);
+        frame->resize(640, 480);
+        frame.reset();
+        QCOMPARE(StoredPlacement(), QRect(100, 80, 640, 480));
+
+        frame = std::make_unique<CMainFrame>(new QWidget);
+        QCOMPARE(QRect(frame->pos(), frame->size()), QRect(100, 80, 640, 480));
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        frame->showMaximized();
+        QTRY_VERIFY(frame->isMaximized());
+        frame.reset();
+        QCOMPARE(StoredPlacement(), QRect(100, 80, 640, 480));  // the normal rectangle, not the maximised one
+    }
+
+    void commandLineIsUnderstood_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("simulate");
+        QTest::addColumn<QString>("bench");
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("nothing") << QStringList{"Zor"} << false << "" << "" << false;
+        QTest::newRow("built-in bench") << QStringList{"Zor", "--simulate"} << true << "" << "" << false;
+        QTest::newRow("bench and record") << QStringList{"Zor", "--simulate=b.txt", "r.kelzord"} << true << "b.txt"
+                                          << "r.kelzord" << false;
+        QTest::newRow("unknown option") << QStringList{"Zor", "--fast"} << false << "" << "" << true;
+        QTest::newRow("two records") << QStringList{"Zor", "a", "b"} << false << "" << "a" << true;
+    }
+    void commandLineIsUnderstood() {
+        QFETCH(QStringList, arguments);
+        const zor::CommandLine line = zor::ParseCommandLine(arguments);
+        QTEST(line.simulate, "simulate");
+        QTEST(line.benchFile, "bench");
+        QTEST(line.recordFile, "record");
+        QTEST(!line.error.isEmpty(), "refused");
+    }
+
+    void malformedBenchFileIsRefusedNamingFileAndLine() {
+        QTemporaryDir dir;
+        const QString bench = dir.filePath("bench.txt");
+        QFile file(bench);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[module]\nname = A\nwhat is this\n");
+        file.close();
+        const QByteArray backendBefore = qgetenv("KEL_DEVICE_BACKEND");
+        QString problem;
+        QVERIFY(!zor::PrepareDeviceBackend(zor::ParseCommandLine({"Zor", "--simulate=" + bench}), &problem));
+        QVERIFY2(problem.contains(bench + ":3"), qPrintable(problem));
+        QCOMPARE(qgetenv("KEL_DEVICE_BACKEND"), backendBefore);  // nothing chosen
+
+        QVERIFY(zor::PrepareDeviceBackend(zor::ParseCommandLine({"Zor", "--simulate"}), &problem));
+        QCOMPARE(qgetenv("KEL_DEVICE_BACKEND"), QByteArray("sim"));
+    }
+
+    void japaneseLocaleGivesJapaneseTexts() {
+        auto& app = *qApp;
+        zor::InstallTranslators(app, QLocale(QLocale::Japanese, QLocale::Japan));
+        {
+            CTestZorApp zor;
+            QVERIFY(zor.InitInstance(zor::CommandLine{}));
+            const QWidget& view = *zor.GetView();
+            QCOMPARE(view.findChild<QPushButton*>("btnDetect")->text(), QString("検出"));
+            QCOMPARE(view.findChild<QPushButton*>("btnStart")->text(), QString("測定開始"));
+            QCOMPARE(view.findChild<QPushButton*>("btnSave")->text(), QString("データ保存"));
+            QCOMPARE(view.findChild<QLabel*>("stUnit")->text(), QString("[μA]"));
+            QCOMPARE(view.findChild<QLabel*>("stAxisTitle")->text(), QString("出　力　電　流"));
+            QCOMPARE(view.findChild<QLabel*>("stVoltTitle")->text(), QString("ｺﾝﾄﾛｰﾙ電圧"));
+            QCOMPARE(view.findChild<QPushButton*>("btnDetect")->width(), 49);  // the Japanese template's 28 dlu
+            const QList<QAction*> menus = zor.GetMainWnd()->menuBar()->actions();
+            QCOMPARE(menus.at(0)->text(), QString("ファイル(&F)"));
+            QCOMPARE(menus.at(1)->menu()->actions().at(0)->text(), QString("バージョン情報 TestZor(&A)..."));
+            QCOMPARE(zor.GetMainWnd()->statusBar()->findChild<QLabel*>()->text(), QString("レディ"));
+            QCOMPARE(CTestZorView::VoltRangeText(), QString("設定範囲 0.5～1.0"));
+            QCOMPARE(zor::RecordFileMessage(zor::RecordFileStatus::BadFormat, "x", true), QString("予期しないファイル形式です。"));
+            CAboutDlg about(1, 2);
+            QCOMPARE(about.windowTitle(), QString("バージョン情報 TestZor"));
+            QCOMPARE(about.findChild<QLabel*>("stVersion")->text(), QString("Zor, Version 1.2"));
+            QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("キャンセル"));
+            zor.ExitInstance(0);
+        }
+        zor::InstallTranslators(app, QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(CTestZorView::LoadFormString(1), QString("Detected"));
+    }
+
+private:
+    std::unique_ptr<ProfileSandbox> m_profile;
+};
+
+QTEST_MAIN(AppTest)
+#include "AppTest.moc"
