@@ -1,12 +1,14 @@
 // One acquisition tick with eight present channels: four modules and four board ports with a few queued
 // records each. With fixed in-process devices it measures the cycle's own work (reading, averaging,
 // storing, label texts); the second pair runs the same over the library on the simulated bench, device
-// exchange included.
+// exchange included. KEL_SIM_BENCH may name another bench of at least four modules and four boards.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "AcquisitionCycle.h"
+#include "AcquisitionLibraryDevices.h"
 
 namespace {
 
@@ -98,9 +100,46 @@ void BM_TickReadingOnly(benchmark::State& state) {
     RunTicks(state, modules, boards, "1.0");
 }
 
+// The library on its built-in simulated bench (four modules, four boards), detected first; every module
+// reading is one exchange with the library's 1 ms pause, every port a queue count and a queue read.
+void RunOnSimulatedBench(benchmark::State& state, const char* interval) {
+    KelDeviceCtrl::CZorCtrl zor;
+    KelDeviceCtrl::CPdaCtrl pda;
+    zor::LibraryModules modules(zor);
+    zor::LibraryBoards boards(pda);
+    for (int index = 0; index < zor::kBoardPorts; ++index) {
+        if (zor.DetectZorDevice(index) == 0 || pda.OpenUsb(index) != Status_Success) {
+            state.SkipWithError("the simulated bench has fewer than four modules and four boards");
+            return;
+        }
+    }
+    RunTicks(state, modules, boards, interval);
+    for (int index = 0; index < zor::kBoardPorts; ++index) {
+        zor.CloseZorDevice(index);
+        pda.CloseUsb(index);
+    }
+}
+
+void BM_SimulatedBenchTickStoringAPoint(benchmark::State& state) { RunOnSimulatedBench(state, "0.1"); }
+void BM_SimulatedBenchTickReadingOnly(benchmark::State& state) { RunOnSimulatedBench(state, "1.0"); }
+
 BENCHMARK(BM_TickStoringAPoint);
 BENCHMARK(BM_TickReadingOnly);
+BENCHMARK(BM_SimulatedBenchTickStoringAPoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimulatedBenchTickReadingOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The library takes its backend from the environment at its first device call.
+#if defined(_WIN32)
+    _putenv_s("KEL_DEVICE_BACKEND", "sim");
+#else
+    setenv("KEL_DEVICE_BACKEND", "sim", 1);
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
