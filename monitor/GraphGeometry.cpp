@@ -7,6 +7,10 @@
 #define ZOR_GRAPH_SSE2 1
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define ZOR_GRAPH_AVX 1
+#include <immintrin.h>
+#endif
 
 namespace zor {
 namespace {
@@ -107,11 +111,58 @@ std::int64_t WidenRangePacked(const double* values, std::int64_t begin, std::int
 }
 #endif
 
+#ifdef ZOR_GRAPH_AVX
+// Four points per step where the processor has AVX. Beyond the wider step, the AVX encoding matters in
+// itself: Qt's raster code can return with the upper halves of the vector registers in use, and every
+// instruction in the older SSE encoding then waits on them (measured: the reduction ran five times
+// slower). This function clears them when it returns, for the code after it.
+template <bool kDivide>
+__attribute__((target("avx"))) std::int64_t WidenRangeWide(const double* values, std::int64_t begin,
+                                                            std::int64_t end, const RowTerms& terms,
+                                                            RowRange& range) {
+    const __m256d reference = _mm256_set1_pd(terms.reference);
+    const __m256d low = _mm256_set1_pd(terms.low);
+    const __m256d span = _mm256_set1_pd(terms.span);
+    const __m256d height = _mm256_set1_pd(terms.height);
+    const __m256d top = _mm256_set1_pd(terms.top);
+    const __m256d bottom = _mm256_set1_pd(terms.bottom);
+    const __m256d limit = _mm256_set1_pd(kIntLimit);
+    __m256d lowest = _mm256_set1_pd(range.min);
+    __m256d highest = _mm256_set1_pd(range.max);
+    std::int64_t k = begin;
+    for (; k + 4 <= end; k += 4) {
+        __m256d t = _mm256_loadu_pd(values + k);
+        if constexpr (kDivide) t = _mm256_div_pd(t, reference);
+        const __m256d row =
+            _mm256_sub_pd(bottom, _mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(t, low), span), height));
+        const __m256d fits = _mm256_cmp_pd(row, limit, _CMP_LT_OQ);  // false for not-a-number
+        __m256d clamped = _mm256_blendv_pd(top, row, fits);
+        clamped = _mm256_min_pd(_mm256_max_pd(clamped, top), bottom);
+        lowest = _mm256_min_pd(lowest, clamped);
+        highest = _mm256_max_pd(highest, clamped);
+    }
+    double lanes[4];
+    _mm256_storeu_pd(lanes, lowest);
+    range.min = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+    _mm256_storeu_pd(lanes, highest);
+    range.max = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    return k;
+}
+
+bool HasAvx() {
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    return hasAvx;
+}
+#endif
+
 template <bool kDivide>
 RowRange RangeOfRows(const double* values, std::int64_t begin, std::int64_t end, const RowTerms& terms) {
     const double first = ClampedRow<kDivide>(values[begin], terms);
     RowRange range{first, first};
     std::int64_t k = begin + 1;
+#ifdef ZOR_GRAPH_AVX
+    if (HasAvx()) k = WidenRangeWide<kDivide>(values, k, end, terms, range);
+#endif
 #ifdef ZOR_GRAPH_SSE2
     k = WidenRangePacked<kDivide>(values, k, end, terms, range);
 #endif

@@ -25,6 +25,14 @@ RowScale CurrentScale(double lower, double upper) {
     return scale;
 }
 
+// Rows 48 to 448: the value -5368708 maps to row 2^31 exactly, the first that does not fit an int.
+RowScale ShiftedScale() {
+    RowScale scale = CurrentScale(0.0, 1.0);
+    scale.top = 48;
+    scale.bottom = 448;
+    return scale;
+}
+
 RowScale RelativeScale(double reference, double magnification) {
     RowScale scale = CurrentScale(1.0, magnification);
     scale.divideByReference = true;
@@ -66,6 +74,8 @@ TEST(GraphGeometry, RowOfTruncatesThenClampsToThePlot) {
         {"minus infinity overflows onto the top edge", CurrentScale(0.0, 1.0), -kInf, 20},
         {"row 2147483620 still fits an int", CurrentScale(0.0, 1.0), -5368708.0, 420},
         {"row 2147484020 overflows onto the top edge", CurrentScale(0.0, 1.0), -5368709.0, 20},
+        {"row 2^31 overflows onto the top edge", ShiftedScale(), -5368708.0, 48},
+        {"row 2^31 - 400 fits", ShiftedScale(), -5368707.0, 448},
         {"equal limits, value above", CurrentScale(0.5, 0.5), 0.7, 20},
         {"equal limits, value below", CurrentScale(0.5, 0.5), 0.3, 20},
         {"equal limits, value on them", CurrentScale(0.5, 0.5), 0.5, 20},
@@ -133,17 +143,18 @@ TEST(GraphGeometry, NoColumnsWithoutPointsOrPlotWidth) {
 }
 
 // Values that sit on the edges of every rule: rows that are exact integers or halves, rows at and
-// beyond the int range, non-finite values, signed zeros and subnormals.
-std::vector<double> AdversarialValues(std::size_t count, std::uint32_t seed) {
+// beyond the int range, non-finite values, signed zeros and subnormals; one in specialOdds of them, the
+// rest ordinary, so that a lone special value decides its column's range.
+std::vector<double> AdversarialValues(std::size_t count, std::uint32_t seed, int specialOdds = 3) {
     const double specials[] = {kNaN,    kInf,     -kInf,     0.0,       -0.0,      1.0,        0.5,
                                0.99875, 1.00125,  -5368708.0, -5368709.0, 1e300,   -1e300,     4.9e-324,
                                0.0025,  0.9975,   2.0,       4.0,       3.0,       -1.0,       1e-12};
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> near(-0.3, 1.3);
-    std::uniform_int_distribution<int> pick(0, 9);
+    std::uniform_real_distribution<double> near(0.1, 0.9);
+    std::uniform_int_distribution<int> pick(0, specialOdds - 1);
     std::uniform_int_distribution<std::size_t> special(0, std::size(specials) - 1);
     std::vector<double> values(count);
-    for (double& v : values) v = pick(random) < 3 ? specials[special(random)] : near(random);
+    for (double& v : values) v = pick(random) == 0 ? specials[special(random)] : near(random);
     return values;
 }
 
@@ -179,6 +190,7 @@ void ExpectReductionMatchesEveryPoint(const std::vector<double>& values, int wid
 // sizes of one, two and odd numbers of points.
 TEST(GraphGeometry, ReductionAgreesWithTheRowOfEveryPoint) {
     const RowScale scales[] = {CurrentScale(0.0, 1.0),  CurrentScale(0.5, 0.5),   CurrentScale(1.0, 0.0),
+                               ShiftedScale(),
                                RelativeScale(0.5, 2.0), RelativeScale(0.0, 2.0),  RelativeScale(-1.0, 5.0),
                                RelativeScale(0.5, 1.0)};
     const std::size_t counts[] = {1, 2, 519, 520, 521, 1040, 1563, 26011};
@@ -189,6 +201,7 @@ TEST(GraphGeometry, ReductionAgreesWithTheRowOfEveryPoint) {
                                             << ", reference " << scale.reference << ", " << scale.low << " to "
                                             << scale.high);
             ExpectReductionMatchesEveryPoint(AdversarialValues(count, seed++), 520, scale);
+            ExpectReductionMatchesEveryPoint(AdversarialValues(count, seed++, 300), 520, scale);
         }
     }
 }
