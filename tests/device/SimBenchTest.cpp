@@ -202,7 +202,8 @@ TEST_F(SimBenchTest, QueueFillsWithElapsedTime) {
     std::vector<Kel_QueueData2> records(7);
     ASSERT_EQ(pda_.ReadQueue2(0, records.data(), 4), Status_Success);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(records[i].Value, 2500.0);
+        const double value = records[i].Value;  // a packed field: no reference to it may be formed
+        EXPECT_EQ(value, 2500.0);
         EXPECT_EQ(records[i].Flags, 0x60);
     }
     EXPECT_EQ(pda_.GetQueueCount(0, &count), Status_Success);
