@@ -382,7 +382,7 @@ void EmulatedDevice::Complete(Urb u, int status, const Bytes& data, std::size_t 
     usbdevfs_urb& urb = UrbOf(u.urb);
     urb.status = status;
     urb.actual_length = static_cast<int>(actual);
-    if (u.buffer != nullptr && (urb.type == USBDEVFS_URB_TYPE_CONTROL || (urb.endpoint & 0x80) != 0)) {
+    if (u.buffer != nullptr && !data.empty() && (urb.type == USBDEVFS_URB_TYPE_CONTROL || (urb.endpoint & 0x80) != 0)) {
         std::memcpy(u.buffer->data, data.data(), std::min<std::size_t>(data.size(), u.buffer->data_len));
     }
     done_.push_back(u);
