@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,11 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+            if (run.error_occurred) continue;
+            // With repetitions, the median stands for the benchmark; otherwise its one run does.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median) m_fromMedian.insert(run.run_name.function_name);
+            if (median || (run.run_type == Run::RT_Iteration && !m_fromMedian.count(run.run_name.function_name))) {
                 m_milliseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
@@ -136,6 +141,7 @@ private:
     }
 
     std::map<std::string, double> m_milliseconds;
+    std::set<std::string> m_fromMedian;
 };
 
 }  // namespace

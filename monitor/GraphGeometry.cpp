@@ -3,14 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define ZOR_GRAPH_SSE2 1
-#include <emmintrin.h>
-#endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define ZOR_GRAPH_AVX 1
-#include <immintrin.h>
-#endif
+#include "GraphRowSpan.h"
 
 namespace zor {
 namespace {
@@ -20,174 +13,18 @@ constexpr int kPlotTop = 20;
 constexpr int kRightMargin = 10;
 constexpr int kBottomMargin = 20;
 
-// 2^31: the first double whose truncation no longer fits an int.
-constexpr double kIntLimit = 2147483648.0;
+constexpr double kIntLimit = 2147483648.0;  // 2^31, the first double whose truncation does not fit an int
 
 double UnclampedRow(double value, const RowScale& scale) {
     const double t = scale.divideByReference ? value / scale.reference : value;
     return scale.bottom - (t - scale.low) / (scale.high - scale.low) * (scale.bottom - scale.top);
 }
 
-// What a conversion to int gives on the machines this program was first written for.
+// The x86 conversion's answer, kept on every machine: anything that does not fit becomes the most
+// negative int (and so, clamped, the top edge).
 int TruncateOrMostNegative(double row) {
     if (row > -2147483649.0 && row < kIntLimit) return static_cast<int>(row);
     return INT_MIN;
-}
-
-// The same terms as UnclampedRow, hoisted out of the per-point loop; each is computed by the same
-// operations, so every row comes out bit for bit as RowOf would compute it.
-struct RowTerms {
-    double reference;
-    double low;
-    double span;
-    double height;
-    double top;
-    double bottom;
-};
-
-RowTerms TermsOf(const RowScale& scale) {
-    return {scale.reference, scale.low, scale.high - scale.low, static_cast<double>(scale.bottom - scale.top),
-            static_cast<double>(scale.top), static_cast<double>(scale.bottom)};
-}
-
-// RowOf before its final truncation, with the clamp applied first. Truncation is monotone and leaves the
-// integer bounds unchanged, so clamping before or after it gives the same row; doing it before lets a
-// column's row range be kept in doubles and truncated once.
-template <bool kDivide>
-double ClampedRow(double value, const RowTerms& terms) {
-    const double t = kDivide ? value / terms.reference : value;
-    const double row = terms.bottom - (t - terms.low) / terms.span * terms.height;
-    double clamped = row < kIntLimit ? row : terms.top;  // not a number or too large: the top edge
-    clamped = clamped < terms.top ? terms.top : clamped;
-    return clamped > terms.bottom ? terms.bottom : clamped;
-}
-
-struct RowRange {
-    double min;
-    double max;
-};
-
-template <bool kDivide>
-void WidenRange(const double* values, std::int64_t begin, std::int64_t end, const RowTerms& terms,
-                RowRange& range) {
-    for (std::int64_t k = begin; k < end; ++k) {
-        const double row = ClampedRow<kDivide>(values[k], terms);
-        range.min = row < range.min ? row : range.min;
-        range.max = row > range.max ? row : range.max;
-    }
-}
-
-#ifdef ZOR_GRAPH_SSE2
-// Two points per step: the division dominates a column's cost, and the packed division halves it.
-template <bool kDivide>
-std::int64_t WidenRangePacked(const double* values, std::int64_t begin, std::int64_t end,
-                              const RowTerms& terms, RowRange& range) {
-    const __m128d reference = _mm_set1_pd(terms.reference);
-    const __m128d low = _mm_set1_pd(terms.low);
-    const __m128d span = _mm_set1_pd(terms.span);
-    const __m128d height = _mm_set1_pd(terms.height);
-    const __m128d top = _mm_set1_pd(terms.top);
-    const __m128d bottom = _mm_set1_pd(terms.bottom);
-    const __m128d limit = _mm_set1_pd(kIntLimit);
-    __m128d lowest = _mm_set1_pd(range.min);
-    __m128d highest = _mm_set1_pd(range.max);
-    std::int64_t k = begin;
-    for (; k + 2 <= end; k += 2) {
-        __m128d t = _mm_loadu_pd(values + k);
-        if constexpr (kDivide) t = _mm_div_pd(t, reference);
-        const __m128d row = _mm_sub_pd(bottom, _mm_mul_pd(_mm_div_pd(_mm_sub_pd(t, low), span), height));
-        const __m128d fits = _mm_cmplt_pd(row, limit);  // false for not-a-number
-        __m128d clamped = _mm_or_pd(_mm_and_pd(fits, row), _mm_andnot_pd(fits, top));
-        clamped = _mm_min_pd(_mm_max_pd(clamped, top), bottom);
-        lowest = _mm_min_pd(lowest, clamped);
-        highest = _mm_max_pd(highest, clamped);
-    }
-    double lanes[2];
-    _mm_storeu_pd(lanes, lowest);
-    range.min = std::min(lanes[0], lanes[1]);
-    _mm_storeu_pd(lanes, highest);
-    range.max = std::max(lanes[0], lanes[1]);
-    return k;
-}
-#endif
-
-#ifdef ZOR_GRAPH_AVX
-// Four points per step where the processor has AVX. Beyond the wider step, the AVX encoding matters in
-// itself: Qt's raster code can return with the upper halves of the vector registers in use, and every
-// instruction in the older SSE encoding then waits on them (measured: the reduction ran five times
-// slower). This function clears them when it returns, for the code after it.
-template <bool kDivide>
-__attribute__((target("avx"))) std::int64_t WidenRangeWide(const double* values, std::int64_t begin,
-                                                            std::int64_t end, const RowTerms& terms,
-                                                            RowRange& range) {
-    const __m256d reference = _mm256_set1_pd(terms.reference);
-    const __m256d low = _mm256_set1_pd(terms.low);
-    const __m256d span = _mm256_set1_pd(terms.span);
-    const __m256d height = _mm256_set1_pd(terms.height);
-    const __m256d top = _mm256_set1_pd(terms.top);
-    const __m256d bottom = _mm256_set1_pd(terms.bottom);
-    const __m256d limit = _mm256_set1_pd(kIntLimit);
-    __m256d lowest = _mm256_set1_pd(range.min);
-    __m256d highest = _mm256_set1_pd(range.max);
-    std::int64_t k = begin;
-    for (; k + 4 <= end; k += 4) {
-        __m256d t = _mm256_loadu_pd(values + k);
-        if constexpr (kDivide) t = _mm256_div_pd(t, reference);
-        const __m256d row =
-            _mm256_sub_pd(bottom, _mm256_mul_pd(_mm256_div_pd(_mm256_sub_pd(t, low), span), height));
-        const __m256d fits = _mm256_cmp_pd(row, limit, _CMP_LT_OQ);  // false for not-a-number
-        __m256d clamped = _mm256_blendv_pd(top, row, fits);
-        clamped = _mm256_min_pd(_mm256_max_pd(clamped, top), bottom);
-        lowest = _mm256_min_pd(lowest, clamped);
-        highest = _mm256_max_pd(highest, clamped);
-    }
-    double lanes[4];
-    _mm256_storeu_pd(lanes, lowest);
-    range.min = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
-    _mm256_storeu_pd(lanes, highest);
-    range.max = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
-    return k;
-}
-
-bool HasAvx() {
-    static const bool hasAvx = __builtin_cpu_supports("avx");
-    return hasAvx;
-}
-#endif
-
-template <bool kDivide>
-RowRange RangeOfRows(const double* values, std::int64_t begin, std::int64_t end, const RowTerms& terms) {
-    const double first = ClampedRow<kDivide>(values[begin], terms);
-    RowRange range{first, first};
-    std::int64_t k = begin + 1;
-#ifdef ZOR_GRAPH_AVX
-    if (HasAvx()) k = WidenRangeWide<kDivide>(values, k, end, terms, range);
-#endif
-#ifdef ZOR_GRAPH_SSE2
-    k = WidenRangePacked<kDivide>(values, k, end, terms, range);
-#endif
-    WidenRange<kDivide>(values, k, end, terms, range);
-    return range;
-}
-
-template <bool kDivide>
-void ReduceWith(const double* values, int count, int plotWidth, const RowScale& scale,
-                std::vector<ColumnRows>& columns) {
-    const RowTerms terms = TermsOf(scale);
-    const int occupied = OccupiedColumns(count, plotWidth);
-    columns.resize(static_cast<std::size_t>(occupied));
-    std::int64_t begin = 0;
-    for (int c = 0; c < occupied; ++c) {
-        const std::int64_t end = FirstPointOfColumn(c + 1, count, plotWidth);
-        ColumnRows& column = columns[static_cast<std::size_t>(c)];
-        column.first = RowOf(values[begin], scale);
-        column.last = RowOf(values[end - 1], scale);
-        column.several = end - begin >= 2;
-        const RowRange range = RangeOfRows<kDivide>(values, begin, end, terms);
-        column.minRow = static_cast<int>(range.min);
-        column.maxRow = static_cast<int>(range.max);
-        begin = end;
-    }
 }
 
 }  // namespace
@@ -238,10 +75,19 @@ std::int64_t FirstPointOfColumn(int column, int count, int plotWidth) {
 
 void ReduceToColumns(const double* values, int count, int plotWidth, const RowScale& scale,
                      std::vector<ColumnRows>& columns) {
-    if (scale.divideByReference) {
-        ReduceWith<true>(values, count, plotWidth, scale, columns);
-    } else {
-        ReduceWith<false>(values, count, plotWidth, scale, columns);
+    const int occupied = OccupiedColumns(count, plotWidth);
+    columns.resize(static_cast<std::size_t>(occupied));
+    std::int64_t begin = 0;
+    for (int c = 0; c < occupied; ++c) {
+        const std::int64_t end = FirstPointOfColumn(c + 1, count, plotWidth);
+        ColumnRows& column = columns[static_cast<std::size_t>(c)];
+        column.first = RowOf(values[begin], scale);
+        column.last = RowOf(values[end - 1], scale);
+        column.several = end - begin >= 2;
+        const RowSpan span = RowSpanOf(values, begin, end, scale);
+        column.minRow = span.minRow;
+        column.maxRow = span.maxRow;
+        begin = end;
     }
 }
 

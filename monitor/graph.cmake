@@ -3,6 +3,8 @@
 target_sources(zor_monitor_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GraphGeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GraphGeometry.h
+  ${CMAKE_CURRENT_LIST_DIR}/GraphRowSpan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GraphRowSpan.h
 )
 
 add_library(zor_graph STATIC
