@@ -37,12 +37,11 @@ TEST(GraphWidget, KeepsItsDrawingAcrossRepaints) {
     widget.resize(580, 440);
     widget.Draw(owned.scene);
 
-    test::OwnedScene expectedScene = owned;
-    expectedScene.scene.width = 580;
-    expectedScene.scene.height = 440;
-    expectedScene.scene.values[2] = expectedScene.values[2].data();
+    GraphScene atWidgetSize = owned.scene;
+    atWidgetSize.width = 580;
+    atWidgetSize.height = 440;
     QImage expected;
-    RenderGraph(expected, expectedScene.scene);
+    RenderGraph(expected, atWidgetSize);
 
     ASSERT_EQ(widget.image().size(), QSize(580, 440));
     EXPECT_EQ(test::Compare(widget.image(), expected).pixels, 0);
