@@ -13,6 +13,7 @@
 #include "DeviceObjects.h"
 #include "MonitorState.h"
 #include "TestZorDoc.h"
+#include "TestZorViewDevices.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -172,9 +173,23 @@ private:
     void SetIntervalText(const QString& text);
     QTimer& Timer(int nIDEvent);
 
+    // The device side of detection, acquisition, output controls and channel information; null while
+    // the application has not made its device objects.
+    zor::FormDevices* Devices();
+    void ShowDetectedChannels(const zor::DetectionResult& found);
+    void ShowInputError(const QString& text);
+    void LockForRun();
+    void UnlockAfterRun();
+    void ShowTick(const zor::TickResult& result);
+    void ApplyLedBox(int ch);
+    void ApplyVoltageEdit(int ch);
+    void ApplyRangeList(int port);
+    void ShowChannelInformation(int ch);
+
     std::unique_ptr<Ui::TestZorViewForm> m_ui;
     QTimer m_timerAcquisition;
     QTimer m_timerFirstPaint;
+    std::unique_ptr<zor::FormDevices> m_pFormDevices;
 };
 
 #endif  // ZOR_MONITOR_TESTZORVIEW_H

@@ -3,9 +3,13 @@
 add_library(zor_monitor STATIC
   ${CMAKE_CURRENT_LIST_DIR}/OutputLabelColour.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TestZorView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TestZorViewAcquisition.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TestZorViewCsv.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TestZorViewDetection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TestZorViewGraph.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TestZorViewInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TestZorViewLabel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TestZorViewPending.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TestZorViewOutputs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TestZorViewStrings.cpp
   ${PROJECT_SOURCE_DIR}/res/TestZorView.ui
 )

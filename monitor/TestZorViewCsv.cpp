@@ -1,0 +1,48 @@
+// Saving the record's points as CSV for other tools. The core writes the file; the form asks for its name
+// and reports a file it could not write, so that a short or missing file never passes unnoticed.
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <filesystem>
+
+#include "CsvWriter.h"
+#include "TestZorView.h"
+
+namespace {
+
+QString CsvFailureText(zor::CsvStatus status, const QString& path) {
+    switch (status) {
+    case zor::CsvStatus::CreateFailed: return CTestZorView::CsvCreateFailedText(path);
+    case zor::CsvStatus::WriteFailed: return CTestZorView::CsvWriteFailedText(path);
+    case zor::CsvStatus::CloseFailed: return CTestZorView::CsvCloseFailedText(path);
+    case zor::CsvStatus::Ok: break;
+    }
+    return {};
+}
+
+// An existing file is replaced without a question; a name typed without extension gets ".csv".
+QString AskCsvPath(QWidget* owner) {
+    QFileDialog dialog(owner);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setNameFilter(CTestZorView::CsvFilterText());
+    dialog.setDefaultSuffix(QString::fromLatin1(zor::kCsvExtension));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.front();
+}
+
+}  // namespace
+
+void CTestZorView::OnBnClickedSave() {
+    // Owned by the main window, as a dialog without an explicit parent is.
+    const QString path = AskCsvPath(window());
+    if (path.isEmpty()) return;
+    const zor::CsvStatus status = zor::WriteCsvFile(std::filesystem::path(path.toStdU16String()), m_doc, m_bPresent);
+    if (status == zor::CsvStatus::Ok) return;
+    QMessageBox box(QMessageBox::Warning, MessageBoxTitle(), CsvFailureText(status, QDir::toNativeSeparators(path)),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
