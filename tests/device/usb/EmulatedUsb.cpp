@@ -212,6 +212,11 @@ void EmulatedDevice::ReplyAfterWrites(std::size_t writes, const Bytes& reply, st
     }
 }
 
+void EmulatedDevice::AnswerWith(std::function<Bytes(const Bytes& written)> answer) {
+    std::lock_guard lock(mutex_);
+    answer_ = std::move(answer);
+}
+
 void EmulatedDevice::StallNextIn() {
     std::lock_guard lock(mutex_);
     stallNextIn_ = true;
@@ -371,6 +376,10 @@ bool EmulatedDevice::Submit(UMockdevIoctlClient* client) {
         if (writesUntilReply_ > 0 && --writesUntilReply_ == 0) {
             for (Bytes& piece : scheduledReply_) inQueue_.push_back(std::move(piece));
             scheduledReply_.clear();
+        }
+        if (answer_) {
+            Bytes reply = answer_(data);
+            if (!reply.empty()) inQueue_.push_back(std::move(reply));
         }
     }
     lock.unlock();

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -78,6 +79,10 @@ public:
     // After `writes` more OUT transfers, queue `reply` (in pieces of at most pieceSize bytes).
     void ReplyAfterWrites(std::size_t writes, const Bytes& reply, std::size_t pieceSize = 0);
     void StallNextIn();
+    // Lets the device answer by itself, as its firmware would: every OUT transfer goes to `answer`, and
+    // what it returns (nothing for a command without a reply) is queued for the IN pipe. Called on
+    // umockdev's thread with the device locked.
+    void AnswerWith(std::function<Bytes(const Bytes& written)> answer);
     // Forgets queued IN data, a scheduled reply and the counters; the bytes that were still queued.
     std::size_t ResetPipes();
     void WedgeOut(bool wedged);  // OUT transfers never complete
@@ -118,6 +123,7 @@ private:
     std::vector<Bytes> writes_;
     std::size_t writesUntilReply_ = 0;
     std::vector<Bytes> scheduledReply_;
+    std::function<Bytes(const Bytes&)> answer_;
     bool stallNextIn_ = false;
     bool wedgeOut_ = false;
     bool removed_ = false;
