@@ -1,0 +1,416 @@
+// Measuring through the form on the simulated bench of fixed readings (tests/monitor/core/data): detection,
+// a run at the timer's real pace, the CSV through the real save dialog, the output controls as they reach
+// the devices, channel information, the refused inputs, the full record, and the boxes in Japanese.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "DeviceObjects.h"
+#include "PdaCtrlEx.h"
+#include "ProfileSandbox.h"
+#include "TestZorDoc.h"
+#include "TestZorView.h"
+#include "Translations.h"
+
+namespace {
+
+template <typename T>
+T* Control(const QWidget& form, const QString& name) {
+    T* control = form.findChild<T*>(name);
+    if (control == nullptr) qFatal("no control %s", qPrintable(name));
+    return control;
+}
+
+QString Numbered(const char* family, int number) { return QString::fromLatin1(family) + QString::number(number); }
+
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Answers every modal window that opens while it lives, as the operator would: message boxes are noted
+// and closed with OK; a file dialog gets the name typed into it and Return.
+class ModalAnswerer {
+public:
+    explicit ModalAnswerer(QString typedName = {}) : m_typedName(std::move(typedName)) {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { Answer(); });
+        m_poll.start(10);
+    }
+
+    std::vector<SeenBox> boxes;
+    int fileDialogs = 0;
+    QStringList nameFilters;
+    QString defaultSuffix;
+    bool confirmsOverwrite = true;
+
+private:
+    void Answer() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+                ok->click();
+            } else {
+                box->reject();
+            }
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            // The name's completion list may take the first Return; the dialog then needs another.
+            if (dialog == m_answeredDialog) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                return;
+            }
+            m_answeredDialog = dialog;
+            ++fileDialogs;
+            nameFilters = dialog->nameFilters();
+            defaultSuffix = dialog->defaultSuffix();
+            confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name == nullptr || m_typedName.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            // Pasted whole: typed key by key, each slash would make the dialog change folder.
+            name->setFocus();
+            name->setText(m_typedName);
+            QTest::keyClick(name, Qt::Key_Return);
+        }
+    }
+
+    QString m_typedName;
+    QPointer<QFileDialog> m_answeredDialog;
+    QTimer m_poll;
+};
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+class MeasuringFormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The library takes its backend from the environment at its first device call.
+    void initTestCase() {
+        qputenv("KEL_DEVICE_BACKEND", "sim");
+        qputenv("KEL_SIM_BENCH", ZOR_FIXED_BENCH);
+        m_zor = std::make_unique<KelDeviceCtrl::CZorCtrl>();
+        m_pda = std::make_unique<CPdaCtrlEx>();
+        m_devices.m_pZorCtrl = m_zor.get();
+        m_devices.m_pPdaCtrl = m_pda.get();
+    }
+
+    void init() { MakeForm(); }
+
+    void cleanup() {
+        // The form closes modules when it goes, but not board ports.
+        if (m_view->m_bDetected) Click("btnDetect");
+        m_view.reset();
+        m_doc.reset();
+        m_profile.reset();
+    }
+
+    void detectMeasureStopAndExportThroughTheSaveDialog() {
+        Click("btnDetect");
+        QCOMPARE(Text<QPushButton>("btnDetect"), QString("Release"));
+        const bool present[] = {true, true, false, false, true, false, false, false};
+        for (int ch = 0; ch < CTestZorView::kChannels; ++ch) {
+            QCOMPARE(m_view->m_bPresent[ch] != 0, present[ch]);
+            QCOMPARE(Control<QLabel>(*m_view, Numbered("stOutput", ch + 1))->isEnabled(), present[ch]);
+            QCOMPARE(Control<QCheckBox>(*m_view, Numbered("chkLed", ch + 1))->isEnabled(), present[ch]);
+        }
+        QCOMPARE(Text<QLineEdit>("edVolt1"), QString("0.75"));
+        QVERIFY(Control<QCheckBox>(*m_view, "chkLed1")->isChecked());
+        QCOMPARE(Control<QComboBox>(*m_view, "cbRange1")->currentIndex(), 0);  // unset range became x1
+        QVERIFY(Control<QComboBox>(*m_view, "cbRange1")->isEnabled());
+        QVERIFY(!Control<QComboBox>(*m_view, "cbRange2")->isEnabled());
+
+        TypeInterval("0.2");
+        Click("btnStart");
+        QCOMPARE(Text<QPushButton>("btnStart"), QString("Stop"));
+        for (const char* locked : {"btnSave", "btnClear", "btnUpdate", "btnDetect", "edUpper", "edLower",
+                                   "edInterval", "cbRange1", "edVolt1", "btnSet1"}) {
+            QVERIFY2(!Control<QWidget>(*m_view, locked)->isEnabled(), locked);
+        }
+        for (int ch = 1; ch <= CTestZorView::kChannels; ++ch) {
+            QVERIFY(Control<QLabel>(*m_view, Numbered("stOutput", ch))->isEnabled());
+        }
+        QVERIFY(Control<QCheckBox>(*m_view, "chkLed1")->isEnabled());
+
+        // Two ticks per point; polling every 50 ms sees the third point before a fourth can follow.
+        QTRY_COMPARE_WITH_TIMEOUT(m_doc->m_nCount, 3, 10000);
+        Click("btnStart");
+        QTest::qWait(300);  // the tick armed before Stop still arrives and stores nothing
+        QCOMPARE(m_doc->m_nCount, 3);
+        QCOMPARE(Text<QPushButton>("btnStart"), QString("Start"));
+        QCOMPARE(Text<QLabel>("stOutput1"), QString("12.34 uA"));
+        QCOMPARE(Text<QLabel>("stOutput2"), QString("0.500 uA"));
+        QCOMPARE(Text<QLabel>("stOutput3"), QString());
+        QCOMPARE(Text<QLabel>("stOutput5"), QString("2.500 uA"));
+        for (const char* unlocked : {"btnSave", "btnClear", "btnUpdate", "btnDetect", "edInterval", "cbRange1",
+                                     "edVolt1", "btnSet1"}) {
+            QVERIFY2(Control<QWidget>(*m_view, unlocked)->isEnabled(), unlocked);
+        }
+        QVERIFY(!Control<QLabel>(*m_view, "stOutput3")->isEnabled());
+
+        // An existing file is replaced without a question; the typed name gets its extension.
+        QTemporaryDir folder;
+        const QString csv = folder.filePath("run.csv");
+        QFile old(csv);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older export that is longer than the new one........................................");
+        old.close();
+        ModalAnswerer answerer(folder.filePath("run"));
+        Click("btnSave");
+        QCOMPARE(answerer.fileDialogs, 1);
+        QCOMPARE(answerer.nameFilters, QStringList("csv file(*.csv)"));
+        QCOMPARE(answerer.defaultSuffix, QString("csv"));
+        QVERIFY(!answerer.confirmsOverwrite);
+        QCOMPARE(answerer.boxes.size(), std::size_t{0});
+        QCOMPARE(FileBytes(csv), QByteArray("0.00,12.3400,0.00,0.5000,0.00,2.5000\r\n"
+                                            "0.20,12.3400,0.20,0.5000,0.20,2.5000\r\n"
+                                            "0.40,12.3400,0.40,0.5000,0.40,2.5000\r\n"));
+
+        // Release keeps the last readings visible in disabled labels.
+        Click("btnDetect");
+        QCOMPARE(Text<QPushButton>("btnDetect"), QString("Detected"));
+        QCOMPARE(Text<QLabel>("stOutput1"), QString("12.34 uA"));
+        QVERIFY(!Control<QLabel>(*m_view, "stOutput1")->isEnabled());
+        QVERIFY(!Control<QPushButton>(*m_view, "btnStart")->isEnabled());
+    }
+
+    void csvFileThatCannotBeCreatedIsReported() {
+        Click("btnDetect");
+        QTemporaryDir folder;
+        const QString path = folder.filePath("missing/run");
+        ModalAnswerer answerer(path);
+        Click("btnSave");
+        QCOMPARE(answerer.boxes.size(), std::size_t{1});
+        QCOMPARE(answerer.boxes[0].text, QString("The file %1.csv could not be created.").arg(path));
+        QCOMPARE(answerer.boxes[0].title, QString("ZORT"));
+    }
+
+    void refusedIntervalStartsNothing_data() {
+        QTest::addColumn<QString>("interval");
+        for (const char* text : {"0", "-1", "abc", ".09", ""}) QTest::newRow(text) << QString(text);
+    }
+    void refusedIntervalStartsNothing() {
+        QFETCH(QString, interval);
+        Click("btnDetect");
+        TypeInterval(interval);
+        ModalAnswerer answerer;
+        Click("btnStart");
+        QCOMPARE(answerer.boxes.size(), std::size_t{1});
+        QCOMPARE(answerer.boxes[0].title, QString("Input error"));
+        QCOMPARE(answerer.boxes[0].text, QString("Setting range 0.1～999"));
+        QCOMPARE(m_view->m_bRunning, 0);
+        QCOMPARE(Text<QPushButton>("btnStart"), QString("Start"));
+        QVERIFY(Control<QPushButton>(*m_view, "btnDetect")->isEnabled());
+        QVERIFY(Control<QLineEdit>(*m_view, "edInterval")->isEnabled());
+        QCOMPARE(m_doc->m_dInterval, 1.0);
+    }
+
+    // The test is made on the single-precision value, which is also what is stored and sent; the module
+    // keeps whole millivolts.
+    void setAcceptsControlVoltagesInRangeOnly_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<double>("moduleVolts");
+        QTest::newRow("0.5") << "0.5" << true << 0.5 << 0.5;
+        QTest::newRow("1.0") << "1.0" << true << 1.0 << 1.0;
+        QTest::newRow("0.49") << "0.49" << false << 0.6 << 0.6;
+        QTest::newRow("1.01") << "1.01" << false << 0.6 << 0.6;
+        QTest::newRow("empty") << "" << false << 0.6 << 0.6;
+        QTest::newRow("no number") << "abc" << false << 0.6 << 0.6;
+        QTest::newRow("blank, number, unit") << " 0.8 V" << true << double(0.8f) << 0.8;
+        QTest::newRow("just below 0.5") << "0.49999999" << true << 0.5 << 0.5;
+        QTest::newRow("just above 1.0") << "1.00000005" << true << 1.0 << 1.0;
+        QTest::newRow("0.7 in single precision") << "0.7" << true << double(0.7f) << 0.699;
+    }
+    void setAcceptsControlVoltagesInRangeOnly() {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(double, stored);
+        QFETCH(double, moduleVolts);
+        Click("btnDetect");
+        m_zor->SetZorVolt(0, 0.6);
+        m_doc->m_dControlVolt[0] = 0.6;
+
+        auto* edit = Control<QLineEdit>(*m_view, "edVolt1");
+        edit->selectAll();
+        edit->del();
+        QTest::keyClicks(edit, typed);
+        ModalAnswerer answerer;
+        Click("btnSet1");
+        QCOMPARE(m_doc->m_dControlVolt[0], stored);
+        QCOMPARE(m_zor->GetZorVolt(0), moduleVolts);
+        QCOMPARE(edit->text(), typed);
+        if (accepted) {
+            QCOMPARE(answerer.boxes.size(), std::size_t{0});
+            return;
+        }
+        QCOMPARE(answerer.boxes.size(), std::size_t{1});
+        QCOMPARE(answerer.boxes[0].text, QString("Setting range 0.5～1.0"));
+        QCOMPARE(answerer.boxes[0].title, QString("Input error"));
+        QCOMPARE(answerer.boxes[0].icon, QMessageBox::NoIcon);
+        QCOMPARE(answerer.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+
+    void rangeListAndLedBoxesReachTheDevices() {
+        Click("btnDetect");
+        auto* list = Control<QComboBox>(*m_view, "cbRange1");
+        list->setFocus();
+        for (int step = 0; step < 3; ++step) QTest::keyClick(list, Qt::Key_Down);  // x1 to x1000
+        QCOMPARE(list->currentText(), QString("x1000"));
+        for (PdaRangePorts port : {PdaRangePort0, PdaRangePort1, PdaRangePort2}) {
+            int range = 0;
+            QCOMPARE(m_pda->GetRange(0, port, &range), Status_Success);
+            QCOMPARE(range, 4);
+        }
+
+        for (int ch : {0, 1, 4}) {
+            auto* box = Control<QCheckBox>(*m_view, Numbered("chkLed", ch + 1));
+            for (int click = 0; click < 2; ++click) {
+                QTest::mouseClick(box, Qt::LeftButton);
+                bool lit = false;
+                if (ch < 4) {
+                    lit = m_zor->GetZorLED(ch) != 0;
+                } else {
+                    KelLedStatus led = LedOff;
+                    QCOMPARE(m_pda->GetLed(ch - 4, PdaLed1, &led), Status_Success);
+                    lit = led == LedOn;
+                }
+                QCOMPARE(lit, box->isChecked());
+            }
+        }
+    }
+
+    // The reference button is hidden but works: each present channel's reading by the reference rules.
+    void referenceReadingsFillTheLabels() {
+        Click("btnDetect");
+        QTest::qWait(150);  // the board queues a record every 100 ms
+        m_view->OnBnClickedGet();
+        QCOMPARE(Text<QPushButton>("btnGet"), QString("Get"));
+        QCOMPARE(m_view->m_dReference[0], 12.34);
+        QCOMPARE(m_view->m_dReference[2], 0.0);
+        QCOMPARE(m_view->m_dReference[4], 2.5);
+        QCOMPARE(Text<QLabel>("stOutput1"), QString("12.34 uA"));
+        QCOMPARE(Text<QLabel>("stOutput2"), QString("0.500 uA"));
+        QCOMPARE(Text<QLabel>("stOutput3"), QString());
+        QCOMPARE(Text<QLabel>("stOutput5"), QString("2.500 uA"));
+    }
+
+    void labelClicksShowTheChannelsDevice() {
+        Click("btnDetect");
+        ModalAnswerer answerer;
+        QTest::mouseClick(Control<QLabel>(*m_view, "stOutput1"), Qt::LeftButton);
+        QTest::mouseClick(Control<QLabel>(*m_view, "stOutput5"), Qt::LeftButton);
+        QCOMPARE(answerer.boxes.size(), std::size_t{2});
+        QCOMPARE(answerer.boxes[0].text, QString("ZOR-M100 1.00 R-PMT M0001"));
+        QCOMPARE(answerer.boxes[1].text, QString("シリアル: \"A0001\", ファームウェア: 1.32.3\n"));
+        for (const SeenBox& box : answerer.boxes) {
+            QCOMPARE(box.title, QString("ZORT"));
+            QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        }
+    }
+
+    void fullRecordKeepsItsCountAndSaysSoOncePerRun() {
+        Click("btnDetect");
+        TypeInterval("0.1");
+        m_doc->m_nCount = CTestZorDoc::kMaxPoints;
+        QSignalSpy notices(m_view.get(), &CTestZorView::StatusText);
+        Click("btnStart");
+        QTRY_COMPARE_WITH_TIMEOUT(Text<QLabel>("stOutput1"), QString("12.34 uA"), 5000);
+        QTest::qWait(250);
+        Click("btnStart");
+        QCOMPARE(m_doc->m_nCount, CTestZorDoc::kMaxPoints);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), CTestZorView::RecordFullText());
+    }
+
+    void japaneseBoxesAndTexts() {
+        auto& app = static_cast<QApplication&>(*QCoreApplication::instance());
+        zor::InstallTranslators(app, QLocale(QLocale::Japanese, QLocale::Japan));
+        MakeForm();
+        Click("btnDetect");
+        QCOMPARE(Text<QPushButton>("btnDetect"), QString("解除"));
+        QTest::qWait(150);
+        m_view->OnBnClickedGet();
+        QCOMPARE(Text<QLabel>("stOutput1"), QString("12.34 μA"));
+
+        ModalAnswerer answerer;
+        Control<QLineEdit>(*m_view, "edVolt1")->setText("abc");
+        Click("btnSet1");
+        TypeInterval("0");
+        Click("btnStart");
+        QTest::mouseClick(Control<QLabel>(*m_view, "stOutput5"), Qt::LeftButton);
+        const QString csvFailure = CTestZorView::CsvCreateFailedText("x.csv");
+        zor::InstallTranslators(app, QLocale(QLocale::English, QLocale::UnitedStates));
+
+        QCOMPARE(answerer.boxes.size(), std::size_t{3});
+        QCOMPARE(answerer.boxes[0].title, QString("入力エラー"));
+        QCOMPARE(answerer.boxes[0].text, QString("設定範囲 0.5～1.0"));
+        QCOMPARE(answerer.boxes[1].title, QString("入力エラー"));
+        QCOMPARE(answerer.boxes[1].text, QString("設定範囲 0.1～999"));
+        QCOMPARE(answerer.boxes[2].text, QString("シリアル: \"A0001\", ファームウェア: 1.32.3\n"));
+        QCOMPARE(csvFailure, QString("ファイル x.csv を作成できませんでした。"));
+    }
+
+private:
+    void MakeForm() {
+        if (m_view && m_view->m_bDetected) Click("btnDetect");
+        m_view.reset();
+        m_doc.reset();
+        m_profile = std::make_unique<ProfileSandbox>();
+        m_doc = std::make_unique<CTestZorDoc>();
+        m_view = std::make_unique<CTestZorView>(*m_doc, m_devices);
+        m_view->OnInitialUpdate();
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+
+    void Click(const char* button) { QTest::mouseClick(Control<QPushButton>(*m_view, button), Qt::LeftButton); }
+
+    template <typename T>
+    QString Text(const char* control) const {
+        return Control<T>(*m_view, control)->text();
+    }
+
+    void TypeInterval(const QString& text) {
+        auto* edit = Control<QLineEdit>(*m_view, "edInterval");
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+
+    std::unique_ptr<KelDeviceCtrl::CZorCtrl> m_zor;
+    std::unique_ptr<CPdaCtrlEx> m_pda;
+    zor::DeviceObjects m_devices;
+    std::unique_ptr<ProfileSandbox> m_profile;
+    std::unique_ptr<CTestZorDoc> m_doc;
+    std::unique_ptr<CTestZorView> m_view;
+};
+
+QTEST_MAIN(MeasuringFormTest)
+#include "MeasuringFormTest.moc"
