@@ -15,22 +15,10 @@
 
 #include "DeviceObjects.h"
 #include "PdaCtrlEx.h"
+#include "FormControls.h"
 #include "ProfileSandbox.h"
 #include "TestZorDoc.h"
 #include "TestZorView.h"
-
-namespace {
-
-template <typename T>
-T* Control(const QWidget& form, const QString& name) {
-    T* control = form.findChild<T*>(name);
-    if (control == nullptr) qFatal("no control %s", qPrintable(name));
-    return control;
-}
-
-QString Numbered(const char* family, int number) { return QString::fromLatin1(family) + QString::number(number); }
-
-}  // namespace
 
 class UsbFormTest : public QObject {
     Q_OBJECT
