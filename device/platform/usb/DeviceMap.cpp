@@ -1,5 +1,7 @@
 #include "platform/usb/DeviceMap.h"
 
+#include "platform/usb/TextFields.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -34,18 +36,6 @@ std::optional<std::string> ReadFile(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == separator) {
-            parts.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return parts;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/usb/DevicePath.h"
 
+#include "platform/usb/TextFields.h"
+
 #include <charconv>
 #include <cstdio>
 #include <tuple>
@@ -12,18 +14,6 @@ bool ParseNumber(std::string_view text, int base, T& value) {
     if (text.empty()) return false;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
     return error == std::errc{} && end == text.data() + text.size();
-}
-
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == separator) {
-            parts.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return parts;
 }
 
 bool ParsePorts(std::string_view text, DeviceLocation& location) {
