@@ -89,14 +89,14 @@ Problem SerialHex(std::string_view value, std::array<std::uint8_t, 32>& out) {
     return {};
 }
 
-template <typename Spec>
-using Setter = std::function<Problem(Spec&, std::string_view)>;
+template <typename Config>
+using Setter = std::function<Problem(Config&, std::string_view)>;
 
-template <typename Spec>
+template <typename Config>
 struct Key {
     const char* name;
     const char* group;  // keys of one group exclude each other
-    Setter<Spec> set;
+    Setter<Config> set;
 };
 
 const std::vector<Key<ModuleSpec>>& ModuleKeys() {
@@ -162,15 +162,15 @@ const std::vector<Key<BoardSpec>>& BoardKeys() {
     return keys;
 }
 
-template <typename Spec>
-Problem SetKey(const std::vector<Key<Spec>>& keys, const char* kind, Spec& spec, std::set<std::string>& groups,
+template <typename Config>
+Problem SetKey(const std::vector<Key<Config>>& keys, const char* kind, Config& config, std::set<std::string>& groups,
                std::string_view name, std::string_view value) {
-    for (const Key<Spec>& key : keys) {
+    for (const Key<Config>& key : keys) {
         if (name != key.name) continue;
         if (!groups.insert(key.group).second) {
             return "'" + std::string(name) + "' repeats or contradicts an earlier key of this " + kind;
         }
-        Problem problem = key.set(spec, value);
+        Problem problem = key.set(config, value);
         return problem.empty() ? problem : "'" + std::string(name) + "': " + problem;
     }
     return "unknown " + std::string(kind) + " key '" + std::string(name) + "'";

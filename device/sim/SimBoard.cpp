@@ -36,9 +36,9 @@ std::int32_t ParseDarkText(const std::vector<std::uint8_t>& payload) {
 
 }  // namespace
 
-SimBoard::SimBoard(BoardSpec spec, unsigned seed, double seconds)
-    : spec_(spec), noise_(seed), ranges_{spec.range, spec.range, spec.range}, inputPorts_(spec.inputPorts),
-      leds_{spec.led ? 1u : 0u, spec.led ? 1u : 0u}, serial_(spec.serial), timeOrigin_(seconds),
+SimBoard::SimBoard(BoardSpec config, unsigned seed, double seconds)
+    : spec_(config), noise_(seed), ranges_{config.range, config.range, config.range}, inputPorts_(config.inputPorts),
+      leds_{config.led ? 1u : 0u, config.led ? 1u : 0u}, serial_(config.serial), timeOrigin_(seconds),
       filledUntil_(seconds) {}
 
 void SimBoard::Receive(const std::uint8_t* data, std::uint32_t length, double seconds) {

@@ -21,7 +21,7 @@ public:
     static constexpr std::size_t kMaxPendingReply = 256 * 1024;
     static constexpr double kTickSeconds = 0.1;
 
-    SimBoard(BoardSpec spec, unsigned seed, double seconds);
+    SimBoard(BoardSpec config, unsigned seed, double seconds);
 
     // Bytes written to the OUT pipe, in any split. A bad header is skipped byte by byte until a header
     // starts; a frame with an unknown code or a length that does not fit its code is ignored.
@@ -31,7 +31,7 @@ public:
     bool Deliver(std::uint8_t* data, std::uint32_t length, std::uint32_t& transferred);
     void Flush() { output_.clear(); }
 
-    const BoardSpec& Spec() const { return spec_; }
+    const BoardSpec& Config() const { return spec_; }
     std::int32_t Range(std::size_t port) const { return ranges_.at(port); }
     std::int32_t InputPorts() const { return inputPorts_; }
     std::uint32_t Led(std::size_t led) const { return leds_.at(led); }

@@ -30,8 +30,8 @@ std::uint32_t WordAt(const SimModule::Packet& request) {
 
 }  // namespace
 
-SimModule::SimModule(ModuleSpec spec, unsigned seed)
-    : spec_(std::move(spec)), noise_(seed), led_(spec_.led), controlMillivolts_(spec_.controlMillivolts) {}
+SimModule::SimModule(ModuleSpec config, unsigned seed)
+    : spec_(std::move(config)), noise_(seed), led_(spec_.led), controlMillivolts_(spec_.controlMillivolts) {}
 
 std::string SimModule::ReadingText(double seconds) {
     if (!spec_.reading.empty()) return spec_.reading;

@@ -15,7 +15,7 @@ class SimModule {
 public:
     using Packet = std::array<std::uint8_t, 64>;
 
-    SimModule(ModuleSpec spec, unsigned seed);
+    SimModule(ModuleSpec config, unsigned seed);
 
     // A request arrived on the OUT pipe at `seconds` since the bench started. An unknown command is
     // ignored: nothing will answer it.
@@ -24,7 +24,7 @@ public:
     bool Deliver(std::uint8_t* data, std::uint32_t length, std::uint32_t& transferred);
     void Flush() { pending_.reset(); }
 
-    const ModuleSpec& Spec() const { return spec_; }
+    const ModuleSpec& Config() const { return spec_; }
     bool Led() const { return led_; }
     std::uint32_t ControlMillivolts() const { return controlMillivolts_; }
 

@@ -135,7 +135,7 @@ const SimPlatform::DeviceRef* SimPlatform::Interface(Handle iface) {
 
 std::vector<PipeInfo> SimPlatform::Pipes(const DeviceRef& device) const {
     if (device.cls == DeviceClass::Module) {
-        switch (modules_[device.index].Spec().endpoints) {
+        switch (modules_[device.index].Config().endpoints) {
         case ModuleEndpoints::Bulk: return {{PipeType::Bulk, 0x81}, {PipeType::Bulk, 0x01}};
         case ModuleEndpoints::None: return {};
         case ModuleEndpoints::Isochronous:
@@ -143,7 +143,7 @@ std::vector<PipeInfo> SimPlatform::Pipes(const DeviceRef& device) const {
         }
         return {};
     }
-    switch (boards_[device.index].Spec().endpoints) {
+    switch (boards_[device.index].Config().endpoints) {
     case BoardEndpoints::Bulk: return {{PipeType::Bulk, kBoardInPipe}, {PipeType::Bulk, kBoardOutPipe}};
     case BoardEndpoints::InOnly: return {{PipeType::Bulk, kBoardInPipe}};
     case BoardEndpoints::OutOnly: return {{PipeType::Bulk, kBoardOutPipe}};

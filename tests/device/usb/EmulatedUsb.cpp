@@ -139,7 +139,7 @@ Bytes MsOs10PropertiesWithGuid(const std::string& guid) {
     return all;
 }
 
-EmulatedDevice::EmulatedDevice(DeviceSpec spec) : spec_(std::move(spec)) {
+EmulatedDevice::EmulatedDevice(DeviceSpec config) : spec_(std::move(config)) {
     handler_ = umockdev_ioctl_base_new();
     g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(OnIoctl), this);
 }
@@ -469,8 +469,8 @@ EmulatedBus::~EmulatedBus() {
     devices_.clear();
 }
 
-EmulatedDevice& EmulatedBus::Plug(const DeviceSpec& spec) {
-    auto device = std::make_unique<EmulatedDevice>(spec);
+EmulatedDevice& EmulatedBus::Plug(const DeviceSpec& config) {
+    auto device = std::make_unique<EmulatedDevice>(config);
     // The handler is attached before the node exists, so libusb never sees the node unanswered.
     umockdev_testbed_attach_ioctl(testbed_, device->NodePath().c_str(), device->Handler(), nullptr);
     umockdev_testbed_add_from_string(testbed_, device->Record().c_str(), nullptr);

@@ -64,12 +64,12 @@ Bytes MsOs10PropertiesWithGuid(const std::string& guid);
 
 class EmulatedDevice {
 public:
-    explicit EmulatedDevice(DeviceSpec spec);
+    explicit EmulatedDevice(DeviceSpec config);
     ~EmulatedDevice();
     EmulatedDevice(const EmulatedDevice&) = delete;
     EmulatedDevice& operator=(const EmulatedDevice&) = delete;
 
-    const DeviceSpec& Spec() const { return spec_; }
+    const DeviceSpec& Config() const { return spec_; }
     std::string NodePath() const;
     std::string SysPath() const;  // below the testbed's /sys
     std::string Record() const;   // the umockdev record that adds it
@@ -142,7 +142,7 @@ public:
     EmulatedBus(const EmulatedBus&) = delete;
     EmulatedBus& operator=(const EmulatedBus&) = delete;
 
-    EmulatedDevice& Plug(const DeviceSpec& spec);
+    EmulatedDevice& Plug(const DeviceSpec& config);
     // The device leaves: its node answers like a disconnected one and the removal is announced.
     void Unplug(EmulatedDevice& device);
     void Replug(EmulatedDevice& device);

@@ -5,17 +5,17 @@
 namespace kel::test::usb {
 
 DeviceSpec EmulatedBench::Next(std::uint16_t productId) {
-    DeviceSpec spec;
-    spec.port = nextPort_;
-    spec.address = static_cast<std::uint8_t>(nextPort_ + 1);
+    DeviceSpec config;
+    config.port = nextPort_;
+    config.address = static_cast<std::uint8_t>(nextPort_ + 1);
     ++nextPort_;
-    spec.vendorId = 0x1209;
-    spec.productId = productId;
-    return spec;
+    config.vendorId = 0x1209;
+    config.productId = productId;
+    return config;
 }
 
-EmulatedDevice& EmulatedBench::AddModule(const sim::ModuleSpec& spec) {
-    sim::SimModule& module = modules_.emplace_back(spec, static_cast<unsigned>(modules_.size()));
+EmulatedDevice& EmulatedBench::AddModule(const sim::ModuleSpec& config) {
+    sim::SimModule& module = modules_.emplace_back(config, static_cast<unsigned>(modules_.size()));
     EmulatedDevice& device = bus_.Plug(Next(0x0d01));
     device.AnswerWith([&module](const Bytes& written) {
         module.Receive(written.data(), static_cast<std::uint32_t>(written.size()), 0.0);
@@ -28,8 +28,8 @@ EmulatedDevice& EmulatedBench::AddModule(const sim::ModuleSpec& spec) {
     return device;
 }
 
-EmulatedDevice& EmulatedBench::AddBoard(const sim::BoardSpec& spec) {
-    sim::SimBoard& board = boards_.emplace_back(spec, static_cast<unsigned>(boards_.size()), 0.0);
+EmulatedDevice& EmulatedBench::AddBoard(const sim::BoardSpec& config) {
+    sim::SimBoard& board = boards_.emplace_back(config, static_cast<unsigned>(boards_.size()), 0.0);
     DeviceSpec usb = Next(0x0d02);
     usb.interfaces = {InterfaceSpec{0, {{0x02, EndpointKind::Bulk}, {0x86, EndpointKind::Bulk}}}};
     EmulatedDevice& device = bus_.Plug(usb);

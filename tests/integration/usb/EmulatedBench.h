@@ -25,8 +25,8 @@ inline constexpr char kBoardIds[] = "1209:0d02";
 class EmulatedBench {
 public:
     // Each device takes the next port of the root hub, so enumeration follows the order of the calls.
-    EmulatedDevice& AddModule(const sim::ModuleSpec& spec);
-    EmulatedDevice& AddBoard(const sim::BoardSpec& spec);
+    EmulatedDevice& AddModule(const sim::ModuleSpec& config);
+    EmulatedDevice& AddBoard(const sim::BoardSpec& config);
     // A device the device map does not name; nothing may talk to it.
     EmulatedDevice& AddStranger();
 
