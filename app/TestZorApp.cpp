@@ -40,12 +40,9 @@ bool CTestZorApp::InitInstance(const zor::CommandLine& commandLine) {
     } else {
         m_pView->OnInitialUpdate();
     }
-    m_pZorCtrl = nullptr;
+    // The device objects come after the form's first initialisation, which touches neither.
     m_pZorCtrl = new KelDeviceCtrl::CZorCtrl;
-    m_pPdaCtrl = nullptr;
     m_pPdaCtrl = new CPdaCtrlEx;
-    m_nVersionMajor = 0;
-    m_nVersionMinor = 0;
     m_nVersionMajor = ZOR_VERSION_MAJOR;
     m_nVersionMinor = ZOR_VERSION_MINOR;
     m_pMainWnd->show();
