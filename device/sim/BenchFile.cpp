@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -162,18 +163,26 @@ const std::vector<Key<BoardSpec>>& BoardKeys() {
     return keys;
 }
 
+// Messages are built by appending: GCC 12 at -O3 misreads "literal" + std::string as an overlapping copy
+// (-Wrestrict), which breaks optimised builds.
+std::string Join(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (std::string_view part : parts) text.append(part);
+    return text;
+}
+
 template <typename Config>
 Problem SetKey(const std::vector<Key<Config>>& keys, const char* kind, Config& config, std::set<std::string>& groups,
                std::string_view name, std::string_view value) {
     for (const Key<Config>& key : keys) {
         if (name != key.name) continue;
         if (!groups.insert(key.group).second) {
-            return "'" + std::string(name) + "' repeats or contradicts an earlier key of this " + kind;
+            return Join({"'", name, "' repeats or contradicts an earlier key of this ", kind});
         }
         Problem problem = key.set(config, value);
-        return problem.empty() ? problem : "'" + std::string(name) + "': " + problem;
+        return problem.empty() ? problem : Join({"'", name, "': ", problem});
     }
-    return "unknown " + std::string(kind) + " key '" + std::string(name) + "'";
+    return Join({"unknown ", kind, " key '", name, "'"});
 }
 
 enum class Section { None, Module, Board };
@@ -185,16 +194,16 @@ Problem ApplyLine(std::string_view line, Bench& bench, Section& section, std::se
         if (line == "[module]") {
             section = Section::Module;
             bench.modules.emplace_back();
-            bench.modules.back().serial = "M00000" + std::to_string(bench.modules.size() - 1);
+            bench.modules.back().serial = Join({"M00000", std::to_string(bench.modules.size() - 1)});
             return {};
         }
         if (line == "[board]") {
             section = Section::Board;
             bench.boards.emplace_back();
-            bench.boards.back().serial = SerialField("KB-00000" + std::to_string(bench.boards.size() - 1));
+            bench.boards.back().serial = SerialField(Join({"KB-00000", std::to_string(bench.boards.size() - 1)}));
             return {};
         }
-        return "unknown section " + std::string(line) + " (expected [module] or [board])";
+        return Join({"unknown section ", line, " (expected [module] or [board])"});
     }
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) return "expected [module], [board] or key = value";
@@ -205,7 +214,7 @@ Problem ApplyLine(std::string_view line, Bench& bench, Section& section, std::se
     case Section::Board: return SetKey(BoardKeys(), "board", bench.boards.back(), groups, name, value);
     case Section::None: break;
     }
-    return "'" + std::string(name) + "' before any [module] or [board] section";
+    return Join({"'", name, "' before any [module] or [board] section"});
 }
 
 }  // namespace
