@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Google Benchmark programs in an optimised build and runs them, medians of three runs each.
+# Builds the Google Benchmark programs as the program itself is built and runs them, medians of three runs each.
 # Each program checks its own output first (identical pixels, identical bytes) and exits non-zero when it
 # differs or a goal is missed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-bench"
 "$top/scripts/setup.sh"
-"$top/scripts/configure.sh" "$build" -DCMAKE_BUILD_TYPE=Release
+"$top/scripts/configure.sh" "$build"
 cmake --build "$build" --target graph_bench csv_bench tick_bench
 for program in graph_bench csv_bench tick_bench; do
   echo "== $program"
