@@ -14,6 +14,8 @@ constexpr std::size_t kReadingChars = 12;
 
 bool IsClassicBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Out of range below means underflow (0.0 as strtod gives), above means overflow (HUGE_VAL).
 bool HasNegativeExponent(const char* begin, const char* end) {
     for (const char* p = begin; p + 1 < end; ++p) {
@@ -85,6 +87,8 @@ double ParseClassicNumber(const char* text, std::size_t length) {
         // from_chars takes no sign of its own after ours
         if (p != end && (*p == '+' || *p == '-')) return 0.0;
     }
+    // from_chars also takes "inf" and "nan", which hold no digits and so are no number here.
+    if (p == end || !(IsDigit(*p) || (*p == '.' && p + 1 != end && IsDigit(p[1])))) return 0.0;
     double value = 0.0;
     const auto [rest, error] = std::from_chars(p, end, value, std::chars_format::general);
     if (rest == p) return 0.0;

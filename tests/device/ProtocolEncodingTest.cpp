@@ -32,6 +32,9 @@ TEST(ReadingDecode, FollowsTheDeviceTextRules) {
         {"+123456789012", 12345678901.0},  // 12 characters at most, byte 4 dropped
         {"+1e3xxxxx", 1000.0},        // an exponent before byte 11 stays
         {"+abc", 0.0},                // no digits
+        {"+inf", 0.0},                // words the C library knows hold no digits either
+        {"+ -NaN", 0.0},
+        {"+INFINITY", 0.0},
         {"", 0.0},                    // all zero
         {"+ +-5", 0.0},               // two signs
         {"+.5", 0.5},
