@@ -52,7 +52,14 @@ Problem UnsignedInto(std::string_view value, std::uint64_t max, T& out) {
     return problem;
 }
 
+// A 0x number is the board's 32-bit word as written, so 0xFFFFFFFF is -1.
 Problem Signed32(std::string_view value, std::int32_t& out) {
+    if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
+        std::uint32_t word = 0;
+        Problem problem = UnsignedInto(value, 0xFFFFFFFFu, word);
+        if (problem.empty()) out = static_cast<std::int32_t>(word);
+        return problem;
+    }
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), out);
     if (value.empty() || error != std::errc{} || end != value.data() + value.size()) {
         return "not a 32-bit whole number";

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 
@@ -90,6 +91,26 @@ endpoints = out-only
     EXPECT_EQ(bench.boards[1].endpoints, BoardEndpoints::OutOnly);
 }
 
+TEST(BenchFile, SignedBoardWordsMayBeWrittenInHex) {
+    struct Case {
+        const char* text;
+        std::int32_t range;
+        std::int32_t inputPorts;
+    } cases[] = {
+        {"[board]\nrange = 0x10\ninput_ports = 0X1\n", 16, 1},
+        {"[board]\nrange = 0xFFFFFFFF\ninput_ports = 0x80000000\n", -1, INT32_MIN},
+        {"[board]\nrange = -7\ninput_ports = 2147483647\n", -7, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        Bench bench;
+        BenchError error;
+        ASSERT_TRUE(ParseBench(c.text, "bench.txt", bench, error)) << c.text << " -> " << error.Describe();
+        ASSERT_EQ(bench.boards.size(), 1u);
+        EXPECT_EQ(bench.boards[0].range, c.range) << c.text;
+        EXPECT_EQ(bench.boards[0].inputPorts, c.inputPorts) << c.text;
+    }
+}
+
 TEST(BenchFile, AnEmptyFileIsABenchWithoutDevices) {
     Bench bench = {{ModuleSpec{}}, {}};
     BenchError error;
@@ -126,6 +147,8 @@ TEST(BenchFile, RefusesMistakesNamingTheLine) {
         {"[board]\nserial_hex = 00\n", 2, "64 hex digits"},
         {"[board]\nserial = a\nserial_hex = 00\n", 3, "contradicts"},
         {"[board]\nrange = 2147483648\n", 2, "32-bit"},
+        {"[board]\nrange = 0x100000000\n", 2, "above 4294967295"},
+        {"[board]\ninput_ports = 0x\n", 2, "whole number"},
         {"[board]\n\n# fine so far\nfirmware = 0xZZ\n", 4, "whole number"},
     };
     for (const Case& c : cases) {
