@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 
 namespace {
@@ -29,6 +30,9 @@ CAboutDlg::CAboutDlg(int versionMajor, int versionMinor, QWidget* parent) : QDia
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
+// Only the Japanese template gives its version line an ID, so only there does the version read at
+// start-up replace the template's text; the English line keeps its fixed text whatever the version.
 QString CAboutDlg::VersionText(int versionMajor, int versionMinor) {
+    if (QLocale().language() != QLocale::Japanese) return QStringLiteral("ZORT, Version 1.2");
     return QStringLiteral("Zor, Version %1.%2").arg(versionMajor).arg(versionMinor);
 }

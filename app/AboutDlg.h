@@ -12,6 +12,7 @@ class CAboutDlg : public QDialog {
 public:
     CAboutDlg(int versionMajor, int versionMinor, QWidget* parent = nullptr);
 
+    // The version line as the template of the current language shows it.
     static QString VersionText(int versionMajor, int versionMinor);
 
 private:

@@ -233,6 +233,35 @@ private slots:
         QCOMPARE(qgetenv("KEL_DEVICE_BACKEND"), QByteArray("sim"));
     }
 
+    // The Japanese About box shows the version read at start-up; the English one keeps its fixed line.
+    void aboutBoxVersionLine_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<QString>("line");
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+        QTest::newRow("English, version 2.0") << english << 2 << 0 << "ZORT, Version 1.2";
+        QTest::newRow("English, version 1.2") << english << 1 << 2 << "ZORT, Version 1.2";
+        QTest::newRow("Japanese, version 2.0") << japanese << 2 << 0 << "Zor, Version 2.0";
+        QTest::newRow("Japanese, no version") << japanese << 0 << 0 << "Zor, Version 0.0";
+    }
+
+    void aboutBoxVersionLine() {
+        QFETCH(QLocale, locale);
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        QFETCH(QString, line);
+        zor::InstallTranslators(*qApp, locale);
+        QString shown;
+        {
+            CAboutDlg about(major, minor);
+            shown = about.findChild<QLabel*>("stVersion")->text();
+        }
+        zor::InstallTranslators(*qApp, QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(shown, line);
+    }
+
     void japaneseLocaleGivesJapaneseTexts() {
         auto& app = *qApp;
         zor::InstallTranslators(app, QLocale(QLocale::Japanese, QLocale::Japan));
