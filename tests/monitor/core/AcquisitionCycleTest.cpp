@@ -13,14 +13,8 @@ namespace {
 using test::Call;
 using test::CallLog;
 
-class AcquisitionCycleTest : public testing::Test {
+class AcquisitionCycleTest : public testing::Test, protected test::FakeRig {
 protected:
-    test::FakeModules modules;
-    test::FakeBoards boards;
-    test::FakeBoardDisplay display;
-    ChannelReader reader{modules, boards, display.Refs()};
-    MonitorState state;
-    std::unique_ptr<CTestZorDoc> doc = std::make_unique<CTestZorDoc>();
     AcquisitionCycle cycle{state, *doc, reader};
 
     void SetUp() override { ASSERT_TRUE(doc->IsAllocated()); }

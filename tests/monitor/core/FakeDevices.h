@@ -5,11 +5,15 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "AcquisitionDevices.h"
+#include "AcquisitionReader.h"
+#include "MonitorState.h"
+#include "TestZorDoc.h"
 
 namespace zor::test {
 
@@ -155,6 +159,17 @@ struct FakeBoardDisplay {
     bool flagB[kBoardDisplayPorts] = {};
     double factor[kBoardDisplayPorts] = {1000.0, 1000.0, 1000.0, 1000.0, 1000.0, 1000.0, 1000.0, 1000.0};
     BoardDisplay Refs() { return BoardDisplay{flagA, flagB, factor}; }
+};
+
+// Fake devices behind the program's channel reader, with the form state and a real record: what the
+// cycle and the output controls work on.
+struct FakeRig {
+    FakeModules modules;
+    FakeBoards boards;
+    FakeBoardDisplay display;
+    ChannelReader reader{modules, boards, display.Refs()};
+    MonitorState state;
+    std::unique_ptr<CTestZorDoc> doc = std::make_unique<CTestZorDoc>();
 };
 
 }  // namespace zor::test

@@ -11,15 +11,7 @@ namespace {
 using test::Call;
 using test::CallLog;
 
-class OutputControlsTest : public testing::Test {
-protected:
-    test::FakeModules modules;
-    test::FakeBoards boards;
-    test::FakeBoardDisplay display;
-    ChannelReader reader{modules, boards, display.Refs()};
-    MonitorState state;
-    std::unique_ptr<CTestZorDoc> doc = std::make_unique<CTestZorDoc>();
-};
+class OutputControlsTest : public testing::Test, protected test::FakeRig {};
 
 struct SetCase {
     const char* text;
