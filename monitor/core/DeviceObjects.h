@@ -1,7 +1,7 @@
 // The two device controllers the application owns. The form reaches them through this, so it sees them
 // appear after its first initialisation and can run in tests without an application object.
-#ifndef ZOR_APP_DEVICEOBJECTS_H
-#define ZOR_APP_DEVICEOBJECTS_H
+#ifndef ZOR_MONITOR_DEVICEOBJECTS_H
+#define ZOR_MONITOR_DEVICEOBJECTS_H
 
 #include <KelDeviceCtrl.h>
 
@@ -16,4 +16,4 @@ struct DeviceObjects {
 
 }  // namespace zor
 
-#endif  // ZOR_APP_DEVICEOBJECTS_H
+#endif  // ZOR_MONITOR_DEVICEOBJECTS_H

@@ -1,7 +1,7 @@
 // The program's board object: the library's board controller plus per-port display state that the board
 // reading leaves behind for the output labels.
-#ifndef ZOR_APP_PDACTRLEX_H
-#define ZOR_APP_PDACTRLEX_H
+#ifndef ZOR_MONITOR_PDACTRLEX_H
+#define ZOR_MONITOR_PDACTRLEX_H
 
 #include <KelDeviceCtrl.h>
 
@@ -25,4 +25,4 @@ public:
     double m_dDisplayFactor[kPorts];  // reading × factor = displayed nanoamperes
 };
 
-#endif  // ZOR_APP_PDACTRLEX_H
+#endif  // ZOR_MONITOR_PDACTRLEX_H
