@@ -64,7 +64,7 @@ void CMainFrame::CreateMenu() {
     QMenu* file = menuBar()->addMenu(tr("File(&F)"));
     connect(file->addAction(tr("Exit(&X)")), &QAction::triggered, this, &QWidget::close);
     QMenu* help = menuBar()->addMenu(tr("Help(&H)"));
-    connect(help->addAction(tr("Version Infomation Zor(&A)...")), &QAction::triggered, this, &CMainFrame::AppAbout);
+    connect(help->addAction(tr("Version Information Zor(&A)...")), &QAction::triggered, this, &CMainFrame::AppAbout);
 }
 
 // New, Open and Save act; the other keys of the table are taken and do nothing. The event filter keeps

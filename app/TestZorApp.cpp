@@ -21,7 +21,7 @@ constexpr char kRecentGroup[] = "Recent File List";
 
 QString RecordFileFilters() {
     return QString::fromLatin1(zor::kRecordFileFilter) + QStringLiteral(";;") +
-           QCoreApplication::translate("CTestZorApp", "All Files (*.*)");
+           QCoreApplication::translate("CTestZorApp", "All Files (*)");
 }
 
 QString RecentKey(int number) { return QStringLiteral("File%1").arg(number); }

@@ -31,7 +31,7 @@
         <translation>ヘルプ(&amp;H)</translation>
     </message>
     <message>
-        <source>Version Infomation Zor(&amp;A)...</source>
+        <source>Version Information Zor(&amp;A)...</source>
         <translation>バージョン情報 TestZor(&amp;A)...</translation>
     </message>
     <message>
@@ -42,8 +42,8 @@
 <context>
     <name>CTestZorApp</name>
     <message>
-        <source>All Files (*.*)</source>
-        <translation>すべてのファイル (*.*)</translation>
+        <source>All Files (*)</source>
+        <translation>すべてのファイル (*)</translation>
     </message>
     <message>
         <source>Not enough memory for the measurement record.</source>
