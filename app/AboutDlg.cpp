@@ -1,9 +1,10 @@
 #include "AboutDlg.h"
 
-#include <QIcon>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+
+#include "ProgramIcon.h"
 
 namespace {
 
@@ -16,8 +17,10 @@ int Y(int dlu) { return static_cast<int>(dlu * 1.875 + 0.5); }
 CAboutDlg::CAboutDlg(int versionMajor, int versionMinor, QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Zor"));
     setFixedSize(X(170), Y(62));
+    setWindowIcon(zor::ProgramIcon());
     auto* icon = new QLabel(this);
-    icon->setPixmap(QIcon(QStringLiteral(":/zor/zor.svg")).pixmap(32, 32));
+    icon->setObjectName(QStringLiteral("stIcon"));
+    icon->setPixmap(zor::ProgramIcon().pixmap(32, 32));
     icon->setGeometry(X(14), Y(14), 32, 32);
     m_stVersion = new QLabel(VersionText(versionMajor, versionMinor), this);
     m_stVersion->setObjectName(QStringLiteral("stVersion"));

@@ -13,6 +13,7 @@
 #include <QStatusBar>
 
 #include "Profile.h"
+#include "ProgramIcon.h"
 #include "RecordFile.h"
 
 namespace {
@@ -45,7 +46,7 @@ QString DroppedRecordFile(const QMimeData* data) {
 
 CMainFrame::CMainFrame(QWidget* view) : m_pView(view) {
     setWindowTitle(QStringLiteral("Zor"));
-    setWindowIcon(QIcon(QStringLiteral(":/zor/zor.svg")));
+    setWindowIcon(zor::ProgramIcon());
     auto* scroller = new QScrollArea(this);
     scroller->setWidget(view);
     setCentralWidget(scroller);

@@ -1,6 +1,6 @@
 #include "TestZorApp.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,6 +11,7 @@
 #include "AboutDlg.h"
 #include "MainFrame.h"
 #include "Profile.h"
+#include "ProgramIcon.h"
 #include "RecordFile.h"
 #include "TestZorDoc.h"
 #include "TestZorView.h"
@@ -33,6 +34,7 @@ CTestZorApp::CTestZorApp() = default;
 CTestZorApp::~CTestZorApp() { ExitInstance(0); }
 
 bool CTestZorApp::InitInstance(const zor::CommandLine& commandLine) {
+    QApplication::setWindowIcon(zor::ProgramIcon());  // the message boxes and file dialogs carry it too
     LoadStdProfileSettings();
     if (!CreateDocumentAndFrame()) return false;
     if (!commandLine.recordFile.isEmpty()) {

@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "CommandLine.h"
+#include "ProgramIcon.h"
 #include "TestZorApp.h"
 #include "Translations.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
+    QApplication::setWindowIcon(zor::ProgramIcon());
     zor::InstallTranslators(qapp, QLocale::system());
 
     const zor::CommandLine commandLine = zor::ParseCommandLine(QApplication::arguments());

@@ -17,6 +17,7 @@
 #include "AboutDlg.h"
 #include "CommandLine.h"
 #include "MainFrame.h"
+#include "ProgramIcon.h"
 #include "ProfileSandbox.h"
 #include "RecordFile.h"
 #include "TestZorApp.h"
@@ -231,6 +232,24 @@ private slots:
 
         QVERIFY(zor::PrepareDeviceBackend(zor::ParseCommandLine({"Zor", "--simulate"}), &problem));
         QCOMPARE(qgetenv("KEL_DEVICE_BACKEND"), QByteArray("sim"));
+    }
+
+    // The icon is linked into the program and drawn (Qt's SVG icon engine is present): the main window,
+    // the About box and the application's other dialogs show it.
+    void iconIsBuiltInAndShown() {
+        QVERIFY(QFile::exists(zor::kProgramIconPath));
+        const QImage drawn = zor::ProgramIcon().pixmap(32, 32).toImage();
+        QVERIFY(!drawn.isNull());
+        QCOMPARE(drawn.pixelColor(0, 0).alpha(), 0);     // outside the rounded frame
+        QCOMPARE(drawn.pixelColor(16, 16).alpha(), 255);  // inside it
+
+        CTestZorApp app;
+        QVERIFY(app.InitInstance(zor::CommandLine{}));
+        QCOMPARE(app.GetMainWnd()->windowIcon().pixmap(32, 32).toImage(), drawn);
+        QCOMPARE(QApplication::windowIcon().pixmap(32, 32).toImage(), drawn);
+        CAboutDlg about(1, 2, app.GetMainWnd());
+        QCOMPARE(about.findChild<QLabel*>("stIcon")->pixmap().toImage(), drawn);
+        QCOMPARE(about.windowIcon().pixmap(32, 32).toImage(), drawn);
     }
 
     // The Japanese About box shows the version read at start-up; the English one keeps its fixed line.
