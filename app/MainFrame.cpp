@@ -2,10 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScrollArea>
@@ -14,32 +13,38 @@
 
 #include "Profile.h"
 #include "ProgramIcon.h"
-#include "RecordFile.h"
 
 namespace {
 
 constexpr char kPlacementGroup[] = "Settings";
 
-// Keys the accelerator table takes without a command behind them: they must not reach the edits.
+// Keys of the accelerator table without a command. A focused edit claims its editing keys (copy, cut,
+// paste, undo) before the table sees them; elsewhere the table takes them and nothing happens.
 const QKeySequence kTakenKeys[] = {
-    QKeySequence(Qt::CTRL | Qt::Key_Z),      QKeySequence(Qt::ALT | Qt::Key_Backspace),
-    QKeySequence(Qt::CTRL | Qt::Key_X),      QKeySequence(Qt::SHIFT | Qt::Key_Delete),
-    QKeySequence(Qt::CTRL | Qt::Key_C),      QKeySequence(Qt::CTRL | Qt::Key_Insert),
-    QKeySequence(Qt::CTRL | Qt::Key_V),      QKeySequence(Qt::SHIFT | Qt::Key_Insert),
-    QKeySequence(Qt::Key_F6),                QKeySequence(Qt::SHIFT | Qt::Key_F6),
+    QKeySequence(Qt::CTRL | Qt::Key_Z),      QKeySequence(Qt::CTRL | Qt::Key_X),
+    QKeySequence(Qt::SHIFT | Qt::Key_Delete), QKeySequence(Qt::CTRL | Qt::Key_C),
+    QKeySequence(Qt::CTRL | Qt::Key_Insert),  QKeySequence(Qt::CTRL | Qt::Key_V),
+    QKeySequence(Qt::SHIFT | Qt::Key_Insert), QKeySequence(Qt::Key_F6),
+    QKeySequence(Qt::SHIFT | Qt::Key_F6),
 };
+// Undo in an edit, as the edit controls of the original platform have it; Qt's edits know it only there.
+const QKeySequence kAltUndo(Qt::ALT | Qt::Key_Backspace);
 
 struct Command {
     QKeySequence keys;
     void (CMainFrame::*signal)();
 };
 
-QString DroppedRecordFile(const QMimeData* data) {
+// The first local file of a drop; whatever its name, it is offered to the record as a record file.
+QString DroppedFile(const QMimeData* data) {
     for (const QUrl& url : data->urls()) {
-        const QString path = url.toLocalFile();
-        if (path.endsWith(QLatin1String(zor::kRecordFileExtension), Qt::CaseInsensitive)) return path;
+        if (url.isLocalFile()) return url.toLocalFile();
     }
     return {};
+}
+
+bool IsDragEvent(QEvent::Type type) {
+    return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
 }
 
 }  // namespace
@@ -48,12 +53,16 @@ CMainFrame::CMainFrame(QWidget* view) : m_pView(view) {
     setWindowTitle(QStringLiteral("Zor"));
     setWindowIcon(zor::ProgramIcon());
     auto* scroller = new QScrollArea(this);
+    // Not a Tab stop of its own (it would show no focus): Tab goes round the form's controls, and the
+    // area scrolls to each one as it gets the focus.
+    scroller->setFocusPolicy(Qt::NoFocus);
     scroller->setWidget(view);
     setCentralWidget(scroller);
     CreateMenu();
     CreateAccelerators();
     CreateStatusBar();
     LoadPlacement();
+    qApp->installEventFilter(this);
 }
 
 CMainFrame::~CMainFrame() {
@@ -68,8 +77,9 @@ void CMainFrame::CreateMenu() {
     connect(help->addAction(tr("Version Information Zor(&A)...")), &QAction::triggered, this, &CMainFrame::AppAbout);
 }
 
-// New, Open and Save act; the other keys of the table are taken and do nothing. The event filter keeps
-// the edits from claiming any of them first (an edit would otherwise copy or paste on Ctrl+C, Ctrl+V).
+// New, Open and Save act, also from an edit (edits claim none of them); the other keys of the table
+// are taken and do nothing unless a focused edit claims them first (Qt asks the focus widget with a
+// ShortcutOverride event before it looks at the shortcuts).
 void CMainFrame::CreateAccelerators() {
     const Command commands[] = {
         {QKeySequence(Qt::CTRL | Qt::Key_N), &CMainFrame::FileNew},
@@ -87,21 +97,14 @@ void CMainFrame::CreateAccelerators() {
         action->setShortcut(keys);
         addAction(action);
     }
-    qApp->installEventFilter(this);
-}
-
-bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::ShortcutOverride) return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr || widget->window() != this) return false;
-    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-    for (const QAction* action : actions()) {
-        if (action->shortcut() == pressed) {
-            event->ignore();  // not overridden: the accelerator gets the key
-            return true;
+    auto* undo = new QAction(this);
+    undo->setShortcut(kAltUndo);
+    connect(undo, &QAction::triggered, this, [] {
+        if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()); edit && !edit->isReadOnly()) {
+            edit->undo();
         }
-    }
-    return false;
+    });
+    addAction(undo);
 }
 
 void CMainFrame::CreateStatusBar() {
@@ -145,13 +148,16 @@ void CMainFrame::SavePlacement() {
     profile.setValue("bottom", normal.top() + normal.height());
 }
 
-void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DroppedRecordFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
-}
-
-void CMainFrame::dropEvent(QDropEvent* event) {
-    const QString path = DroppedRecordFile(event->mimeData());
-    if (path.isEmpty()) return;
-    event->acceptProposedAction();
-    emit FileDropped(path);
+// A dropped file opens a record wherever on the window it lands: the edits would otherwise take the drop
+// and type the file's path. Drops that carry no file (text dragged into an edit) go on as usual.
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (!IsDragEvent(event->type()) || !acceptDrops()) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this) return false;
+    auto* drag = static_cast<QDropEvent*>(event);
+    const QString path = DroppedFile(drag->mimeData());
+    if (path.isEmpty()) return false;
+    drag->acceptProposedAction();
+    if (event->type() == QEvent::Drop) emit FileDropped(path);
+    return true;
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -156,7 +157,27 @@ private slots:
         QCOMPARE(app.GetPathName(), QString());
     }
 
-    void takenAcceleratorsDoNotReachTheEdits() {
+    // A focused edit gets its editing keys before the accelerator table; the table's commands still act
+    // from an edit, and elsewhere its other keys are taken and do nothing.
+    void focusedEditGetsItsEditingKeys_data() {
+        QTest::addColumn<QKeyCombination>("keys");
+        QTest::addColumn<bool>("typeFirst");  // type "7" over the selection before the key
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("clipboard");
+        const QString before = "1.00";
+        QTest::newRow("Ctrl+C copies") << (Qt::CTRL | Qt::Key_C) << false << before << before;
+        QTest::newRow("Ctrl+Insert copies") << (Qt::CTRL | Qt::Key_Insert) << false << before << before;
+        QTest::newRow("Ctrl+X cuts") << (Qt::CTRL | Qt::Key_X) << false << "" << before;
+        QTest::newRow("Shift+Delete cuts") << (Qt::SHIFT | Qt::Key_Delete) << false << "" << before;
+        QTest::newRow("Ctrl+V pastes") << (Qt::CTRL | Qt::Key_V) << false << "9" << "9";
+        QTest::newRow("Shift+Insert pastes") << (Qt::SHIFT | Qt::Key_Insert) << false << "9" << "9";
+        QTest::newRow("Ctrl+Z undoes") << (Qt::CTRL | Qt::Key_Z) << true << before << "9";
+        QTest::newRow("Alt+Backspace undoes") << (Qt::ALT | Qt::Key_Backspace) << true << before << "9";
+        QTest::newRow("F6 is taken") << QKeyCombination(Qt::Key_F6) << false << before << "9";
+    }
+    void focusedEditGetsItsEditingKeys() {
+        QFETCH(QKeyCombination, keys);
+        QFETCH(bool, typeFirst);
         CTestZorApp app;
         QVERIFY(app.InitInstance(zor::CommandLine{}));
         Activate(app.GetMainWnd());
@@ -164,12 +185,107 @@ private slots:
         upper->setFocus();
         upper->selectAll();
         QApplication::clipboard()->setText("9");
-        QTest::keyClick(upper, Qt::Key_V, Qt::ControlModifier);
-        QTest::keyClick(upper, Qt::Key_X, Qt::ControlModifier);
-        QTest::keyClick(upper, Qt::Key_Insert, Qt::ShiftModifier);
-        QCOMPARE(upper->text(), QString("1.00"));
-        QTest::keyClick(upper, Qt::Key_7);  // ordinary typing still works
-        QCOMPARE(upper->text(), QString("7"));
+        if (typeFirst) QTest::keyClick(upper, Qt::Key_7);
+        QTest::keyClick(upper, keys.key(), keys.keyboardModifiers());
+        QTEST(upper->text(), "text");
+        QTEST(QApplication::clipboard()->text(), "clipboard");
+    }
+
+    void commandsActFromAnEditAndTakenKeysDoNothingElsewhere() {
+        QTemporaryDir dir;
+        CTestZorApp app;
+        QVERIFY(app.InitInstance(zor::CommandLine{}));
+        QVERIFY(app.OpenDocumentFile(WriteRecordFile(dir, "a.kelzord", 7.0, 0)));
+        app.GetDocument()->m_nCount = 2;
+        Activate(app.GetMainWnd());
+        auto* upper = app.GetView()->findChild<QLineEdit*>("edUpper");
+        upper->setFocus();
+        QTest::keyClick(upper, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(app.GetDocument()->m_nCount, 0);
+        QCOMPARE(app.GetPathName(), QString());
+
+        auto* clear = app.GetView()->findChild<QPushButton*>("btnClear");
+        clear->setFocus();
+        QApplication::clipboard()->setText("9");
+        QTest::keyClick(clear, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(clear, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QString("9"));
+        QCOMPARE(upper->text(), QString("7.00"));
+    }
+
+    // Any file dropped anywhere on the window is opened as a record, also on an edit (which would type its
+    // path); a file that is no record is refused with the format message.
+    void droppedFileOpensWhereverItLands_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("isRecord");
+        QTest::newRow("on the frame") << "" << "plain.kelzord" << true;
+        QTest::newRow("on a number field, no extension") << "edUpper" << "bench-record" << true;
+        QTest::newRow("on the interval field") << "edInterval" << "run.dat" << true;
+        QTest::newRow("on the graph") << "stGraph" << "r.kelzord" << true;
+        QTest::newRow("not a record, on a field") << "edLower" << "notes.txt" << false;
+    }
+    void droppedFileOpensWhereverItLands() {
+        QFETCH(QString, target);
+        QFETCH(QString, name);
+        QFETCH(bool, isRecord);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (isRecord) {
+            const QString written = WriteRecordFile(dir, "w.kelzord", 5.0, 0);
+            QVERIFY(QFile::rename(written, path));
+        } else {
+            QFile text(path);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("some notes that are no record\n");
+        }
+        CTestZorApp app;
+        QVERIFY(app.InitInstance(zor::CommandLine{}));
+        QWidget* on = target.isEmpty() ? static_cast<QWidget*>(app.GetMainWnd()) : app.GetView()->findChild<QWidget*>(target);
+        QVERIFY(on != nullptr);
+        const QString textBefore = app.GetView()->findChild<QLineEdit*>("edLower")->text();
+
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        data.setText(path);  // as file managers offer it: an edit would type this
+        const QPoint at = on->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(on, &enter);
+        QVERIFY(enter.isAccepted());
+        QString message;
+        if (!isRecord) DismissNextMessageBox(&message);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(on, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(app.GetView()->findChild<QLineEdit*>("edLower")->text(), textBefore);
+        if (isRecord) {
+            QCOMPARE(app.GetPathName(), path);
+            QCOMPARE(app.GetView()->findChild<QLineEdit*>("edUpper")->text(), QString("5.00"));
+        } else {
+            QCOMPARE(message, QString("Unexpected file format."));
+            QCOMPARE(app.GetPathName(), QString());
+        }
+    }
+
+    // Tab goes round the form's controls only: no stop lands on the scroll area or anything unseen.
+    void tabCycleVisitsOnlyVisibleControlsOfTheForm() {
+        CTestZorApp app;
+        QVERIFY(app.InitInstance(zor::CommandLine{}));
+        Activate(app.GetMainWnd());
+        QWidget* first = app.GetView()->findChild<QPushButton*>("btnDetect");
+        first->setFocus();
+        QStringList visited;
+        for (int stop = 0; stop < 100; ++stop) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus != nullptr);
+            QVERIFY2(app.GetView()->isAncestorOf(focus), qPrintable(focus->metaObject()->className()));
+            QVERIFY2(focus->isVisible(), qPrintable(focus->objectName()));
+            if (focus == first) break;
+            visited << focus->objectName();
+        }
+        QCOMPARE(QApplication::focusWidget(), first);
+        QVERIFY(visited.contains("edInterval"));
     }
 
     void windowPlacementRoundTrip() {
