@@ -31,6 +31,7 @@ CAboutDlg::CAboutDlg(int versionMajor, int versionMinor, QWidget* parent) : QDia
     ok->setGeometry(X(113), Y(41), X(50), Y(14));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    for (QLabel* label : {m_stVersion, notice}) label->setTextFormat(Qt::PlainText);
 }
 
 // Only the Japanese template gives its version line an ID, so only there does the version read at

@@ -108,12 +108,15 @@ void CMainFrame::CreateAccelerators() {
 }
 
 void CMainFrame::CreateStatusBar() {
+    // Status-bar messages are drawn as plain text; the panes are told so, as every label of the program is.
     m_stIdle = new QLabel(tr("Ready"), this);
+    m_stIdle->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(m_stIdle, 1);
     // The lock-key states are not portably readable, so the indicator panes show their names greyed.
     for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
         auto* pane = new QLabel(QString::fromLatin1(indicator), this);
         pane->setObjectName(QString::fromLatin1(indicator));
+        pane->setTextFormat(Qt::PlainText);
         pane->setFrameShape(QFrame::Panel);
         pane->setFrameShadow(QFrame::Sunken);
         pane->setEnabled(false);

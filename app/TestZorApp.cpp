@@ -4,12 +4,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
 
 #include "AboutDlg.h"
 #include "MainFrame.h"
+#include "PlainMessageBox.h"
 #include "Profile.h"
 #include "ProgramIcon.h"
 #include "RecordFile.h"
@@ -132,9 +132,8 @@ bool CTestZorApp::OpenDocumentFile(const QString& path) {
 }
 
 void CTestZorApp::ShowFileError(const QString& message) const {
-    QMessageBox box(QMessageBox::Warning, CTestZorView::MessageBoxTitle(), message, QMessageBox::Ok,
-                    m_pMainWnd.get());
-    box.exec();
+    zor::ExecMessageBox(QMessageBox::Warning, CTestZorView::MessageBoxTitle(), message, QMessageBox::Ok,
+                        m_pMainWnd.get());
 }
 
 void CTestZorApp::LoadStdProfileSettings() {

@@ -1,10 +1,10 @@
 // Zor [--simulate[=<bench file>]] [<record file>]
 #include <QApplication>
-#include <QMessageBox>
 
 #include <cstdio>
 
 #include "CommandLine.h"
+#include "PlainMessageBox.h"
 #include "ProgramIcon.h"
 #include "TestZorApp.h"
 #include "Translations.h"
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     QString problem;
     if (!zor::PrepareDeviceBackend(commandLine, &problem)) {
         std::fprintf(stderr, "Zor: %s\n", qPrintable(problem));
-        QMessageBox::critical(nullptr, QStringLiteral("ZORT"), problem);
+        zor::ExecMessageBox(QMessageBox::Critical, QStringLiteral("ZORT"), problem, QMessageBox::Ok, nullptr);
         return 1;
     }
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPen>
@@ -157,6 +158,8 @@ CTestZorView::CTestZorView(CTestZorDoc& doc, const zor::DeviceObjects& devices, 
     DoDataExchange();
     if (QLocale().language() == QLocale::Japanese) ApplyJapaneseTemplate();
     for (const char* hidden : kHiddenControls) findChild<QWidget*>(QLatin1String(hidden))->hide();
+    // The labels show readings and translations, never markup: Qt would guess rich text from a '<'.
+    for (QLabel* label : findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     PaintSwatches();
     ConnectControls();
 }

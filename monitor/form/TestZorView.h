@@ -61,6 +61,7 @@ public:
     static QString CsvWriteFailedText(const QString& path);
     static QString CsvCloseFailedText(const QString& path);
     static QString RecordFullText();     // status bar, once per run
+    static QString NothingFoundText();   // status bar, after a detection that found no device
     static QString MessageBoxTitle();    // the application's name, as the framework titles its boxes
 
     // Detection and release.
@@ -131,7 +132,7 @@ public:
     QString GetBoardInfoText(int port);
 
 signals:
-    // A text for the main frame's status bar (the record-full notice).
+    // A text for the main frame's status bar (the record-full and nothing-found notices); empty clears it.
     void StatusText(const QString& text);
 
 protected:

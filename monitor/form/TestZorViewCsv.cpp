@@ -2,11 +2,11 @@
 // and reports a file it could not write, so that a short or missing file never passes unnoticed.
 #include <QDir>
 #include <QFileDialog>
-#include <QMessageBox>
 
 #include <filesystem>
 
 #include "CsvWriter.h"
+#include "PlainMessageBox.h"
 #include "TestZorView.h"
 
 namespace {
@@ -42,7 +42,6 @@ void CTestZorView::OnBnClickedSave() {
     if (path.isEmpty()) return;
     const zor::CsvStatus status = zor::WriteCsvFile(std::filesystem::path(path.toStdU16String()), m_doc, m_bPresent);
     if (status == zor::CsvStatus::Ok) return;
-    QMessageBox box(QMessageBox::Warning, MessageBoxTitle(), CsvFailureText(status, QDir::toNativeSeparators(path)),
-                    QMessageBox::Ok, this);
-    box.exec();
+    zor::ExecMessageBox(QMessageBox::Warning, MessageBoxTitle(), CsvFailureText(status, QDir::toNativeSeparators(path)),
+                        QMessageBox::Ok, this);
 }

@@ -19,6 +19,8 @@ void CTestZorView::OnBnClickedDetect() {
     if (zor::FormDevices* devices = Devices()) {
         if (!m_bDetected) {
             ShowDetectedChannels(zor::DetectChannels(*this, devices->modules, devices->boards));
+            // The form looks as before when nothing is found; the status bar says so and where to look.
+            emit StatusText(m_bDetected ? QString() : NothingFoundText());
         } else {
             // The labels, edits, boxes and lists keep what they show; they are only disabled.
             zor::ReleaseChannels(*this, devices->modules, devices->boards);

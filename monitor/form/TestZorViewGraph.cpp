@@ -1,12 +1,12 @@
 // The graph and what resets or rescales it: drawing, the limits, Clear, the interval edit, and the
 // warning backgrounds of the reading labels.
 #include <QLineEdit>
-#include <QMessageBox>
 
 #include "ClassicNumber.h"
 #include "GraphScene.h"
 #include "GraphWidget.h"
 #include "OutputLabelColour.h"
+#include "PlainMessageBox.h"
 #include "TestZorView.h"
 #include "TestZorViewLabel.h"
 
@@ -55,9 +55,10 @@ void CTestZorView::OnBnClickedUpdate() {
 }
 
 void CTestZorView::OnBnClickedClear() {
-    QMessageBox question(QMessageBox::Warning, MessageBoxTitle(), LoadFormString(8),
-                         QMessageBox::Ok | QMessageBox::Cancel, this);
-    if (question.exec() != QMessageBox::Ok) return;
+    if (zor::ExecMessageBox(QMessageBox::Warning, MessageBoxTitle(), LoadFormString(8),
+                            QMessageBox::Ok | QMessageBox::Cancel, this) != QMessageBox::Ok) {
+        return;
+    }
     m_doc.m_nCount = 0;
     m_dElapsed = 0.0;
     DrawGraph();

@@ -1,8 +1,7 @@
 // A click on a reading label shows who the channel's device is. Module texts arrive in the system's
 // 8-bit encoding; the board text is the core's UTF-8 around the device's serial.
-#include <QMessageBox>
-
 #include "ChannelInfo.h"
+#include "PlainMessageBox.h"
 #include "TestZorView.h"
 
 namespace {
@@ -41,8 +40,7 @@ void CTestZorView::ShowChannelInformation(int ch) {
     } else {
         text = GetBoardInfoText(ch - zor::kModuleChannels);
     }
-    QMessageBox box(QMessageBox::NoIcon, MessageBoxTitle(), text, QMessageBox::Ok, this);
-    box.exec();
+    zor::ExecMessageBox(QMessageBox::NoIcon, MessageBoxTitle(), text, QMessageBox::Ok, this);
 }
 
 void CTestZorView::OnStnClickedOutput1() { ShowChannelInformation(0); }

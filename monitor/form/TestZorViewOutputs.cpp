@@ -3,15 +3,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "OutputControls.h"
+#include "PlainMessageBox.h"
 #include "TestZorView.h"
 
 void CTestZorView::ShowInputError(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, LoadFormString(5), text, QMessageBox::Ok, this);
-    box.exec();
+    zor::ExecMessageBox(QMessageBox::NoIcon, LoadFormString(5), text, QMessageBox::Ok, this);
 }
 
 void CTestZorView::ApplyLedBox(int ch) {

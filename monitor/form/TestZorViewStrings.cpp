@@ -1,6 +1,8 @@
 // The form's texts. English is the source; the translation files carry the Japanese.
 #include "TestZorView.h"
 
+#include <QCoreApplication>
+
 QString CTestZorView::LoadFormString(int id) {
     switch (id) {
     case 1: return tr("Detected");
@@ -39,6 +41,11 @@ QString CTestZorView::CsvCloseFailedText(const QString& path) { return tr("Closi
 
 QString CTestZorView::RecordFullText() {
     return tr("The record is full (1,000,000 points): new averages are shown but no longer stored.");
+}
+
+QString CTestZorView::NothingFoundText() {
+    return QCoreApplication::translate("DetectionNotice",
+                                       "No module or board was found. kel-usb-diag tells what it sees and why.");
 }
 
 QString CTestZorView::MessageBoxTitle() { return QStringLiteral("ZORT"); }

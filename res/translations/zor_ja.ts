@@ -148,6 +148,13 @@ t</source>
     </message>
 </context>
 <context>
+    <name>DetectionNotice</name>
+    <message>
+        <source>No module or board was found. kel-usb-diag tells what it sees and why.</source>
+        <translation>モジュールもボードも見つかりませんでした。kel-usb-diag が、見えているものとその理由を示します。</translation>
+    </message>
+</context>
+<context>
     <name>RecordFile</name>
     <message>
         <source>%1

@@ -35,6 +35,7 @@ struct SeenBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    Qt::TextFormat format = Qt::AutoText;
 };
 
 // Answers every modal window that opens while it lives, as the operator would: message boxes are noted
@@ -56,7 +57,7 @@ private:
     void Answer() {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+            boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->textFormat()});
             if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
                 ok->click();
             } else {
@@ -323,6 +324,24 @@ private slots:
         for (const SeenBox& box : answerer.boxes) {
             QCOMPARE(box.title, QString("ZORT"));
             QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        }
+    }
+
+    // A board's serial is the device's text: markup in it is shown as it is, never followed (an <img> would
+    // load a local file into the box, an <h1> would change its layout).
+    void deviceTextsAreShownAsPlainText() {
+        Click("btnDetect");
+        const char* const serials[] = {"<img src=/some/file.png>", "<h1>A0001</h1>"};
+        ModalAnswerer answerer;
+        for (const char* serial : serials) {
+            QCOMPARE(m_pda->SetSerial(0, const_cast<char*>(serial)), Status_Success);
+            QTest::mouseClick(Control<QLabel>(*m_view, "stOutput5"), Qt::LeftButton);
+        }
+        QCOMPARE(m_pda->SetSerial(0, const_cast<char*>("A0001")), Status_Success);
+        QCOMPARE(answerer.boxes.size(), std::size_t{2});
+        for (std::size_t k = 0; k < answerer.boxes.size(); ++k) {
+            QCOMPARE(answerer.boxes[k].text, QString("シリアル: \"%1\", ファームウェア: 1.32.3\n").arg(serials[k]));
+            QCOMPARE(answerer.boxes[k].format, Qt::PlainText);
         }
     }
 
