@@ -137,12 +137,36 @@ void CMainFrame::LoadPlacement() {
     resize(right - left, bottom - top);
 }
 
+bool CMainFrame::IsNormal() const {
+    return !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+}
+
+// Window managers draw a maximised window with other decorations (often without borders), so the offset
+// of the client area in the frame is only kept while the window is normal.
+void CMainFrame::NoteNormalDecorations() {
+    if (IsNormal() && isVisible()) m_normalDecorations = geometry().topLeft() - frameGeometry().topLeft();
+}
+
+// Platforms learn the decorations at different moments (with the window manager's move of the client
+// area, or only when the window is first painted), so each of these events is a chance to take them.
+bool CMainFrame::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Paint:
+    case QEvent::WindowActivate: NoteNormalDecorations(); break;
+    default: break;
+    }
+    return handled;
+}
+
+// Qt keeps the normal geometry of the client area; the frame's corner is that less the decorations the
+// normal window had. Taking the maximised window's decorations instead moved the window by their
+// difference at every close (one pixel right and down under openbox).
 void CMainFrame::SavePlacement() {
     QRect normal(pos(), size());
-    if (isMaximized() || isMinimized() || isFullScreen()) {
-        const QPoint decorations = geometry().topLeft() - frameGeometry().topLeft();
-        normal = QRect(normalGeometry().topLeft() - decorations, normalGeometry().size());
-    }
+    if (!IsNormal()) normal = QRect(normalGeometry().topLeft() - m_normalDecorations, normalGeometry().size());
     QSettings profile(zor::kProfileOrganization, zor::kProfileApplication);
     profile.beginGroup(QLatin1String(kPlacementGroup));
     profile.setValue("left", normal.left());

@@ -33,6 +33,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void CreateMenu();
@@ -40,9 +41,12 @@ private:
     void CreateStatusBar();
     void LoadPlacement();
     void SavePlacement();
+    bool IsNormal() const;
+    void NoteNormalDecorations();
 
     QWidget* m_pView;
     QLabel* m_stIdle = nullptr;
+    QPoint m_normalDecorations;  // client area's offset in the frame while neither maximised nor minimised
 };
 
 #endif  // ZOR_APP_MAINFRAME_H
