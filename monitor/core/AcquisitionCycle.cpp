@@ -16,10 +16,11 @@ int TicksPerInterval(double intervalSeconds) {
 }
 
 StartResult AcquisitionCycle::Start(std::string_view intervalText) {
-    // With no whole tick per interval every tick would divide by zero or never complete an interval.
+    // With no whole tick per interval every tick would divide by zero or never complete an interval;
+    // above the range the refusal names, the operator asked for what the message says is refused.
     const double interval = ParseClassicDouble(intervalText);
     const int ticks = TicksPerInterval(interval);
-    if (ticks < 1) return StartResult::IntervalRefused;
+    if (ticks < 1 || interval > kMaxIntervalSeconds) return StartResult::IntervalRefused;
 
     ClearAccumulators();
     m_state.m_bRunning = 1;

@@ -16,6 +16,8 @@ namespace zor {
 inline constexpr int kTickMilliseconds = 100;
 // Follows the "Setting range" text in the message that refuses a display interval.
 inline constexpr char kIntervalRangeSuffix[] = " 0.1～999";
+// The longest display interval Start takes, seconds: the top of that range ("1e8" fits the edit too).
+inline constexpr double kMaxIntervalSeconds = 999.0;
 
 // Ticks in one display interval: the interval × 10, truncated; 0 when that gives no usable count
 // (below one tick, negative, not a number, or too large to count).

@@ -13,6 +13,23 @@ std::string ModuleText(ModuleAccess& modules, ModuleTextQuery query, int index) 
     return std::string(text, strnlen(text, kModuleTextCapacity));
 }
 
+// Each byte is the character of the same number (Latin-1), written as UTF-8: the C library's conversion
+// of the original program, in the classic locale, maps bytes so, and a device text is no UTF-8 anyway.
+std::string Latin1ToUtf8(const char* bytes, std::size_t count) {
+    std::string text;
+    text.reserve(count * 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80) {
+            text += static_cast<char>(byte);
+        } else {
+            text += static_cast<char>(0xC0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return text;
+}
+
 // The program's own format strings, the same in every language.
 constexpr char kSerialFormatHead[] = "シリアル: \"";
 constexpr char kSerialFormatTail[] = "\", ";
@@ -48,14 +65,15 @@ std::string FirmwareVersionText(unsigned int version) {
 }
 
 std::string GetBoardInfoText(BoardAccess& boards, int port) {
-    // What a failed read may have left in the buffers is not shown: an empty serial, version 0.0.0.
+    // The serial shows whatever the read left in the cleared field, also when it failed: a blank serial
+    // (0xFF bytes, which the library reports as invalid) shows as "ÿÿÿ…". A failed version shows 0.0.0.
     char serial[kBoardSerialBytes] = {};
-    if (boards.GetSerial(port, serial) != Status_Success) std::memset(serial, 0, sizeof serial);
+    boards.GetSerial(port, serial);
     unsigned int version = 0;
     if (boards.GetFirmwareVersion(port, &version) != Status_Success) version = 0;
 
     std::string text = kSerialFormatHead;
-    text.append(serial, strnlen(serial, kBoardSerialShown));
+    text += Latin1ToUtf8(serial, strnlen(serial, kBoardSerialShown));
     text += kSerialFormatTail;
     text += kFirmwareFormatHead;
     text += FirmwareVersionText(version);

@@ -1,5 +1,5 @@
-// The texts a click on an output label shows: who the channel's device is. Device texts pass through as
-// the device sent them; the rest is UTF-8.
+// The texts a click on an output label shows: who the channel's device is. Module texts pass through as
+// the device sent them; the board text is UTF-8, its serial converted from Latin-1 byte for byte.
 #ifndef ZOR_MONITOR_CHANNELINFO_H
 #define ZOR_MONITOR_CHANNELINFO_H
 
@@ -25,7 +25,8 @@ std::string ModuleInfoText(ModuleAccess& modules, int index);
 // "%d.%d.%d" of bits 31-20, 19-8 and 7-0.
 std::string FirmwareVersionText(unsigned int version);
 
-// The serial in quotes, then the firmware version and a line break; a failed firmware read shows 0.0.0.
+// The serial in quotes (up to its first NUL, at most 31 bytes, as read even when the read failed), then
+// the firmware version and a line break; a failed firmware read shows 0.0.0.
 std::string GetBoardInfoText(BoardAccess& boards, int port);
 
 }  // namespace zor

@@ -204,7 +204,7 @@ private slots:
 
     void refusedIntervalStartsNothing_data() {
         QTest::addColumn<QString>("interval");
-        for (const char* text : {"0", "-1", "abc", ".09", ""}) QTest::newRow(text) << QString(text);
+        for (const char* text : {"0", "-1", "abc", ".09", "", "1e8"}) QTest::newRow(text) << QString(text);
     }
     void refusedIntervalStartsNothing() {
         QFETCH(QString, interval);

@@ -119,10 +119,11 @@ TEST_F(AcquisitionCycleTest, FullRecordKeepsItsPointsShowsEachIntervalAndSaysSoO
     EXPECT_TRUE(Ticks(2).recordFull);
 }
 
-TEST_F(AcquisitionCycleTest, IntervalsBelowOneTickAreRefusedAndNothingStarts) {
+TEST_F(AcquisitionCycleTest, IntervalsOutsideTheNamedRangeAreRefusedAndNothingStarts) {
     Present({4});
     doc->m_dInterval = 3.0;
-    for (const char* text : {"", "0", "0.09", "0.099999", "-1", "-0.5", "abc", "nan", "inf", "1e300"}) {
+    for (const char* text : {"", "0", "0.09", "0.099999", "-1", "-0.5", "abc", "nan", "inf", "1e300", "1e8", "1e3",
+                             "1000", "999.01"}) {
         EXPECT_EQ(cycle.Start(text), StartResult::IntervalRefused) << '"' << text << '"';
     }
     EXPECT_EQ(state.m_bRunning, 0);

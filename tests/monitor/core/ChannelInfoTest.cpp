@@ -36,7 +36,33 @@ TEST(ChannelInfo, BoardTextShowsTheSerialAndThreeVersionNumbers) {
 
     boards.Fail("GetFirmwareVersion", 1);
     boards.Fail("GetSerial", 1);
+    boards.serial[1] = "";
     EXPECT_EQ(GetBoardInfoText(boards, 1), "シリアル: \"\", ファームウェア: 0.0.0\n");
+}
+
+// The serial's bytes are characters of the same number (Latin-1), also when the read reported a failure
+// after filling the field, as the library does for a blank serial.
+TEST(ChannelInfo, BoardSerialBytesAreShownAsLatin1EvenWhenTheReadFailed) {
+    const struct {
+        std::string bytes;
+        bool readFails;
+        std::string shown;
+    } cases[] = {
+        {std::string(32, '\xFF'), true, [] {
+             std::string s;
+             for (int i = 0; i < 31; ++i) s += "ÿ";
+             return s;
+         }()},
+        {"Caf\xE9 \xB5" "A", false, "Café µA"},
+        {"A\x80\x9F", true, "A\u0080\u009F"},
+        {"AB\0CD", false, "AB"},
+    };
+    for (const auto& c : cases) {
+        test::FakeBoards boards;
+        boards.serial[0] = c.bytes;
+        if (c.readFails) boards.Fail("GetSerial", 0);
+        EXPECT_EQ(GetBoardInfoText(boards, 0), "シリアル: \"" + c.shown + "\", ファームウェア: 0.0.0\n") << c.shown;
+    }
 }
 
 }  // namespace

@@ -124,6 +124,16 @@ TEST_F(SimBenchCycle, DetectionAndOutputControlsReachTheDevices) {
 
     EXPECT_EQ(ModuleInfoText(modules, 0), "ZOR-M100 1.00 R-PMT M0001");
     EXPECT_EQ(GetBoardInfoText(boards, 0), "シリアル: \"A0001\", ファームウェア: 1.32.3\n");
+
+    // A blank serial (all 0xFF) is reported as invalid data, and its bytes show as Latin-1.
+    std::string blank(32, '\xFF');
+    ASSERT_EQ(pda.SetSerial(0, blank.data()), Status_Success);
+    char field[32] = {};
+    EXPECT_EQ(pda.GetSerial(0, field), Status_InvalidData);
+    std::string shown;
+    for (int i = 0; i < 31; ++i) shown += "ÿ";
+    EXPECT_EQ(GetBoardInfoText(boards, 0), "シリアル: \"" + shown + "\", ファームウェア: 1.32.3\n");
+    ASSERT_EQ(pda.SetSerial(0, const_cast<char*>("A0001")), Status_Success);
 }
 
 }  // namespace
