@@ -1,26 +1,75 @@
 // kel-usb-diag: run it when Zor finds no module or board on Linux. It lists every USB device the
 // library considers, says which class each interface matched and why, and what stops it from opening
-// the matched ones (permissions with the exact udev rule, a claim by another program, missing pipes).
+// the matched ones (permissions with the exact udev rule, a claim by another program, missing pipes),
+// and ends with the udev rules for the matched devices. With --rules it writes only those rules.
 #include "UsbDiagReport.h"
 
 #include <iostream>
+#include <string>
 #include <string_view>
 
-int main(int argc, char** argv) {
-    if (argc > 1) {
-        const std::string_view arg = argv[1];
-        std::cout << "usage: kel-usb-diag\n"
-                     "Explains which USB devices KelDeviceCtrl uses as photomultiplier modules and acquisition\n"
-                     "boards, and why it cannot open a matched one. The device map comes from KEL_USB_MODULES and\n"
-                     "KEL_USB_BOARDS, or from devices.conf (see the README).\n";
-        return arg == "-h" || arg == "--help" ? 0 : 2;
+namespace {
+
+constexpr char kUsage[] =
+    "usage: kel-usb-diag [--rules] [--group=<group>]\n"
+    "Explains which USB devices KelDeviceCtrl uses as photomultiplier modules and acquisition\n"
+    "boards, and why it cannot open a matched one. The device map comes from KEL_USB_MODULES and\n"
+    "KEL_USB_BOARDS, or from devices.conf (see the README).\n"
+    "  --rules          write only the udev rules for the matched devices, e.g.\n"
+    "                   kel-usb-diag --rules | sudo tee /etc/udev/rules.d/70-kel-usb.rules\n"
+    "  --group=<group>  the rules also open the devices to the group's members (GROUP, MODE 0660),\n"
+    "                   for benches used over SSH, where nobody sits at the seat; e.g. plugdev\n";
+
+struct Options {
+    bool rulesOnly = false;
+    std::string group;
+};
+
+// 0 to go on, otherwise the exit status (after the usage or a message).
+int ParseOptions(int argc, char** argv, Options& options) {
+    constexpr std::string_view kGroupOption = "--group=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::cout << kUsage;
+            return -1;
+        }
+        if (arg == "--rules") {
+            options.rulesOnly = true;
+        } else if (arg.substr(0, kGroupOption.size()) == kGroupOption) {
+            options.group = arg.substr(kGroupOption.size());
+            if (!kel::tools::IsUsableGroupName(options.group)) {
+                std::cerr << "kel-usb-diag: not a usable group name: '" << options.group << "'\n";
+                return 2;
+            }
+        } else {
+            std::cerr << "kel-usb-diag: unknown argument '" << arg << "'\n" << kUsage;
+            return 2;
+        }
     }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (const int status = ParseOptions(argc, argv, options); status != 0) return status < 0 ? 0 : status;
     libusb_context* context = nullptr;
     if (const int r = libusb_init(&context); r != 0) {
         std::cerr << "kel-usb-diag: libusb cannot start: " << libusb_strerror(r) << "\n";
         return 2;
     }
-    const int unusable = kel::tools::WriteUsbReport(std::cout, context, kel::platform::usb::LoadDeviceMap());
+    const kel::platform::usb::DeviceMap map = kel::platform::usb::LoadDeviceMap();
+    int status = 0;
+    if (options.rulesOnly) {
+        if (kel::tools::WriteUdevRules(std::cout, context, map, options.group) == 0) {
+            std::cerr << "kel-usb-diag: no device matched, so there is no rule to write (run it without --rules)\n";
+            status = 1;
+        }
+    } else {
+        status = kel::tools::WriteUsbReport(std::cout, context, map, options.group) == 0 ? 0 : 1;
+    }
     libusb_exit(context);
-    return unusable == 0 ? 0 : 1;
+    return status;
 }

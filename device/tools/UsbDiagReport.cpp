@@ -3,7 +3,9 @@
 #include "platform/usb/UsbInventory.h"
 
 #include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kel::tools {
@@ -19,9 +21,19 @@ std::string Hex4(std::uint16_t v) {
     return text;
 }
 
-std::string UdevRule(const DeviceLocation& l) {
-    return "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"" + Hex4(l.vendorId) +
-           "\", ATTR{idProduct}==\"" + Hex4(l.productId) + "\", TAG+=\"uaccess\"";
+using VidPid = std::pair<std::uint16_t, std::uint16_t>;
+
+// The VID:PIDs with at least one matched interface, in order.
+std::set<VidPid> MatchedDevices(const UsbInventory& inventory) {
+    std::set<VidPid> matched;
+    for (const DeviceReport& r : inventory.Devices()) {
+        if (!r.matches.empty()) matched.emplace(r.location.vendorId, r.location.productId);
+    }
+    return matched;
+}
+
+void WriteRules(std::ostream& out, const std::set<VidPid>& devices, std::string_view group) {
+    for (const auto& [vendorId, productId] : devices) out << UdevRule(vendorId, productId, group) << "\n";
 }
 
 void WriteMapSource(std::ostream& out, const DeviceMap& map) {
@@ -75,7 +87,7 @@ std::string OpenProblem(const DeviceReport& r, std::uint8_t interfaceNumber) {
     const int opened = libusb_open(r.device, &h);
     if (opened == LIBUSB_ERROR_ACCESS) {
         return "no permission to open it; put this line into /etc/udev/rules.d/70-kel-usb.rules:\n      " +
-               UdevRule(r.location) +
+               UdevRule(r.location.vendorId, r.location.productId) +
                "\n    then run: sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=usb";
     }
     if (opened != 0) return std::string("cannot open it: ") + libusb_strerror(opened);
@@ -99,7 +111,33 @@ int WriteInterface(std::ostream& out, const DeviceReport& r, const InterfaceMatc
 
 }  // namespace
 
-int WriteUsbReport(std::ostream& out, libusb_context* context, const DeviceMap& map) {
+std::string UdevRule(std::uint16_t vendorId, std::uint16_t productId, std::string_view group) {
+    std::string rule = "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"" + Hex4(vendorId) +
+                       "\", ATTR{idProduct}==\"" + Hex4(productId) + "\", TAG+=\"uaccess\"";
+    if (!group.empty()) rule += ", GROUP=\"" + std::string(group) + "\", MODE=\"0660\"";
+    return rule;
+}
+
+bool IsUsableGroupName(std::string_view group) {
+    if (group.empty() || group.size() > 32 || group.front() == '-') return false;
+    for (const char c : group) {
+        const bool usable = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                            c == '-' || c == '.';
+        if (!usable) return false;
+    }
+    return true;
+}
+
+int WriteUdevRules(std::ostream& out, libusb_context* context, const DeviceMap& map, std::string_view group) {
+    AnnouncementCache cache;
+    const std::set<VidPid> devices = MatchedDevices(UsbInventory(context, map, cache));
+    out << "# Written by kel-usb-diag for the devices KelDeviceCtrl uses; reload with\n"
+           "#   sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=usb\n";
+    WriteRules(out, devices, group);
+    return static_cast<int>(devices.size());
+}
+
+int WriteUsbReport(std::ostream& out, libusb_context* context, const DeviceMap& map, std::string_view group) {
     WriteMapSource(out, map);
     AnnouncementCache cache;
     const UsbInventory inventory(context, map, cache);
@@ -114,6 +152,14 @@ int WriteUsbReport(std::ostream& out, libusb_context* context, const DeviceMap& 
         }
     }
     if (inventory.Devices().empty()) out << "No USB devices found.\n";
+    const std::set<VidPid> matched = MatchedDevices(inventory);
+    if (!matched.empty()) {
+        out << "\nudev rules for the matched devices (kel-usb-diag --rules"
+            << (group.empty() ? "" : " --group=" + std::string(group))
+            << " > /etc/udev/rules.d/70-kel-usb.rules"
+            << (group.empty() ? "; --group=plugdev also opens them to that group, for use over SSH" : "") << "):\n";
+        WriteRules(out, matched, group);
+    }
     return unusable;
 }
 

@@ -21,20 +21,20 @@ set(KEL_DEVICE_PLATFORM_LIBS kel_usb_backend PkgConfig::LIBUSB)
 include(${CMAKE_CURRENT_SOURCE_DIR}/tools/tools.cmake)
 
 # Lets the users at the seat open the listed devices. The VID:PIDs of KEL_USB_DEVICE_IDS become rules;
-# kel-usb-diag prints the rule for any other device it finds.
+# kel-usb-diag prints the rule for any other device it finds. Without IDs no rules file is installed.
+# The rules go under the install prefix (lib/udev/rules.d, where udev reads them for the /usr prefix), so
+# that installing into a prefix of one's own needs no root; KEL_UDEV_RULES_DIR names another folder, such
+# as /etc/udev/rules.d for a /usr/local install.
+include(${CMAKE_CURRENT_LIST_DIR}/UdevRules.cmake)
 set(KEL_USB_DEVICE_IDS "" CACHE STRING "vvvv:pppp items (;-separated) that the installed udev rules open to the seat's users")
-if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  set(kel_udev_default "${CMAKE_INSTALL_PREFIX}/lib/udev/rules.d")
-else()
-  set(kel_udev_default "/etc/udev/rules.d")
+set(KEL_USB_GROUP "" CACHE STRING "A group (e.g. plugdev) the udev rules also open the devices to, for use over SSH")
+set(KEL_UDEV_RULES_DIR "" CACHE PATH "Where the udev rules are installed; empty: lib/udev/rules.d under the install prefix")
+kel_udev_rules(KEL_UDEV_RULES "${KEL_USB_DEVICE_IDS}" "${KEL_USB_GROUP}")
+if(NOT KEL_UDEV_RULES STREQUAL "")
+  set(kel_udev_rules_dir "${KEL_UDEV_RULES_DIR}")
+  if(kel_udev_rules_dir STREQUAL "")
+    set(kel_udev_rules_dir lib/udev/rules.d)
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/res/udev/70-kel-usb.rules.in ${CMAKE_CURRENT_BINARY_DIR}/70-kel-usb.rules @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/70-kel-usb.rules DESTINATION ${kel_udev_rules_dir})
 endif()
-set(KEL_UDEV_RULES_DIR "${kel_udev_default}" CACHE PATH "Where the udev rules are installed")
-set(KEL_UDEV_RULES "")
-foreach(id IN LISTS KEL_USB_DEVICE_IDS)
-  string(REPLACE ":" ";" parts "${id}")
-  list(GET parts 0 vid)
-  list(GET parts 1 pid)
-  string(APPEND KEL_UDEV_RULES "SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_device\", ATTR{idVendor}==\"${vid}\", ATTR{idProduct}==\"${pid}\", TAG+=\"uaccess\"\n")
-endforeach()
-configure_file(${PROJECT_SOURCE_DIR}/res/udev/70-kel-usb.rules.in ${CMAKE_CURRENT_BINARY_DIR}/70-kel-usb.rules @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/70-kel-usb.rules DESTINATION ${KEL_UDEV_RULES_DIR})
