@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
+#include <QListView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -265,6 +267,43 @@ private slots:
             QCOMPARE(message, QString("Unexpected file format."));
             QCOMPARE(app.GetPathName(), QString());
         }
+    }
+
+    // The open dialog's all-files filter shows names without a dot ("*.*" hid them), in both languages.
+    void openDialogAllFilesFilterShowsNamesWithoutADot_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("Japanese") << QLocale(QLocale::Japanese, QLocale::Japan);
+    }
+    void openDialogAllFilesFilterShowsNamesWithoutADot() {
+        QFETCH(QLocale, locale);
+        QTemporaryDir dir;
+        WriteRecordFile(dir, "bench-record", 5.0, 0);
+        zor::InstallTranslators(*qApp, locale);
+        CTestZorApp app;
+        QVERIFY(app.InitInstance(zor::CommandLine{}));
+        QString lastFilter;
+        bool listed = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            lastFilter = dialog->nameFilters().last();
+            dialog->setDirectory(dir.path());
+            dialog->selectNameFilter(lastFilter);
+            auto* list = dialog->findChild<QListView*>("listView");
+            listed = QTest::qWaitFor([&] {
+                const QModelIndex root = list->rootIndex();
+                for (int row = 0; row < list->model()->rowCount(root); ++row) {
+                    if (list->model()->index(row, 0, root).data().toString() == "bench-record") return true;
+                }
+                return false;
+            });
+            dialog->reject();
+        });
+        app.OnFileOpen();
+        zor::InstallTranslators(*qApp, QLocale(QLocale::English, QLocale::UnitedStates));
+        QVERIFY2(lastFilter.endsWith("(*)"), qPrintable(lastFilter));
+        QVERIFY(listed);
     }
 
     // Tab goes round the form's controls only: no stop lands on the scroll area or anything unseen.
