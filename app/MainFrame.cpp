@@ -27,7 +27,7 @@ const QKeySequence kTakenKeys[] = {
     QKeySequence(Qt::SHIFT | Qt::Key_Insert), QKeySequence(Qt::Key_F6),
     QKeySequence(Qt::SHIFT | Qt::Key_F6),
 };
-// Undo in an edit, as the edit controls of the original platform have it; Qt's edits know it only there.
+// Undo in an edit, as the original platform's edit controls have it; Qt's edits take it so only on Windows.
 const QKeySequence kAltUndo(Qt::ALT | Qt::Key_Backspace);
 
 struct Command {

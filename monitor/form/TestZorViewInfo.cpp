@@ -1,5 +1,5 @@
 // A click on a reading label shows who the channel's device is. Module texts arrive in the system's
-// 8-bit encoding; the board text is the core's UTF-8 around the device's serial.
+// 8-bit encoding; the board text comes from the core as UTF-8, its serial's bytes as Latin-1 characters.
 #include "ChannelInfo.h"
 #include "PlainMessageBox.h"
 #include "TestZorView.h"
