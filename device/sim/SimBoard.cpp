@@ -136,23 +136,31 @@ void SimBoard::Execute(double seconds) {
     }
 }
 
-// Adds the records of every whole 100 ms tick since the last fill; a full queue takes no more.
+// Adds the records of every whole 100 ms tick since the last fill. A full queue takes no more, as a full
+// device FIFO drops what comes in: the records kept are the oldest.
 void SimBoard::Fill(double seconds) {
     const double ticks = std::floor((seconds - filledUntil_) / kTickSeconds);
     if (ticks < 1.0) return;
-    filledUntil_ += ticks * kTickSeconds;
-    const double wanted = ticks * spec_.recordsPerTick;
-    const std::size_t room = kQueueCapacity - queue_.size();
-    const auto count = static_cast<std::size_t>(std::min(wanted, static_cast<double>(room)));
-    for (std::size_t i = 0; i < count; ++i) {
-        Kel_QueueData2 record{};
-        record.Value = noise_.Level(spec_.currentNanoamps, spec_.swingNanoamps, spec_.swingSeconds,
-                                    spec_.noiseNanoamps, filledUntil_);
-        const auto stamp = static_cast<std::uint32_t>(std::max(0.0, (filledUntil_ - timeOrigin_) * 1000.0));
-        std::memcpy(record.Reserved, &stamp, sizeof stamp);
-        record.Flags = spec_.flags;
-        queue_.push_back(record);
+    // Once the queue is full, further ticks only move the time on.
+    for (double tick = 1.0; tick <= ticks && queue_.size() < kQueueCapacity && spec_.recordsPerTick != 0; ++tick) {
+        const double tickEnd = filledUntil_ + tick * kTickSeconds;
+        const std::size_t count = std::min<std::size_t>(spec_.recordsPerTick, kQueueCapacity - queue_.size());
+        for (std::size_t i = 0; i < count; ++i) queue_.push_back(Record(tickEnd));
     }
+    filledUntil_ += ticks * kTickSeconds;
+}
+
+// The time stamp counts milliseconds since it was cleared in 32 bits and wraps, as a device counter does
+// (after 49.7 days).
+Kel_QueueData2 SimBoard::Record(double tickEnd) {
+    Kel_QueueData2 record{};
+    record.Value = noise_.Level(spec_.currentNanoamps, spec_.swingNanoamps, spec_.swingSeconds,
+                                spec_.noiseNanoamps, tickEnd);
+    const double ms = std::round(std::max(0.0, (tickEnd - timeOrigin_) * 1000.0));
+    const auto stamp = static_cast<std::uint32_t>(std::fmod(ms, 4294967296.0));
+    std::memcpy(record.Reserved, &stamp, sizeof stamp);
+    record.Flags = spec_.flags;
+    return record;
 }
 
 std::size_t SimBoard::QueueSize(double seconds) {

@@ -17,7 +17,8 @@ namespace kel::sim {
 
 class SimBoard {
 public:
-    static constexpr std::size_t kQueueCapacity = 4096;
+    // What the 9-bit queue count the program reads can say: a larger queue would be read as its excess.
+    static constexpr std::size_t kQueueCapacity = 511;
     static constexpr std::size_t kMaxPendingReply = 256 * 1024;
     static constexpr double kTickSeconds = 0.1;
 
@@ -49,6 +50,7 @@ private:
     void Execute(double seconds);
     bool LengthFits(std::uint16_t code, std::uint16_t length) const;
     void Fill(double seconds);
+    Kel_QueueData2 Record(double tickEnd);
     void Reply(std::uint32_t word);
     void ReplyBytes(const std::uint8_t* data, std::size_t length);
     std::uint32_t PayloadWord(std::size_t index) const;

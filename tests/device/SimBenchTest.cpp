@@ -35,6 +35,13 @@ protected:
     CPdaCtrl pda_;
 };
 
+// The board's millisecond time stamp, at the start of a record's board data.
+std::uint32_t StampMs(const Kel_QueueData2& record) {
+    std::uint32_t stamp = 0;
+    std::memcpy(&stamp, record.Reserved, sizeof stamp);
+    return stamp;
+}
+
 Bench OneOfEach() {
     Bench bench;
     bench.modules.push_back({});
@@ -212,6 +219,64 @@ TEST_F(SimBenchTest, QueueFillsWithElapsedTime) {
     EXPECT_EQ(sim.Board(0).QueueSize(now_), 0u);
     now_ += 1e6;  // a long pause: the queue stops at its capacity
     EXPECT_EQ(sim.Board(0).QueueSize(now_), SimBoard::kQueueCapacity);
+}
+
+// The program reads the queue count's low 9 bits: a queue that held more would be read as a count of
+// its excess (4096 as 0), and records beyond 511 would never be read. A full queue takes nothing more,
+// so what is read is the oldest: the records of the first tick after the queue was last emptied.
+TEST_F(SimBenchTest, AFullQueueHoldsWhatTheNineBitCountCanSayAndLosesTheNewest) {
+    Bench bench = OneOfEach();
+    bench.boards[0].recordsPerTick = 1000;
+    Use(bench);
+    ASSERT_EQ(pda_.OpenUsb(0), Status_Success);
+    ASSERT_EQ(pda_.ClearTimeStamp(0), Status_Success);
+    std::vector<Kel_QueueData2> records(512);
+    struct Case {
+        double pause;
+        std::uint32_t firstTickMs;
+    } cases[] = {{0.55, 100}, {10.0, 600}, {1e6, 10600}};
+    for (const Case& c : cases) {
+        now_ += c.pause;
+        unsigned int count = 0;
+        ASSERT_EQ(pda_.GetQueueCount(0, &count), Status_Success);
+        EXPECT_EQ(count & 0x1FF, 511u) << "after " << c.pause << " s";
+        EXPECT_EQ(count, 511u);
+        ASSERT_EQ(pda_.ReadQueue2(0, records.data(), 511), Status_Success);
+        EXPECT_EQ(StampMs(records[0]), c.firstTickMs) << "after " << c.pause << " s";
+        EXPECT_EQ(StampMs(records[510]), c.firstTickMs) << "after " << c.pause << " s";
+        ASSERT_EQ(pda_.GetQueueCount(0, &count), Status_Success);
+        EXPECT_EQ(count, 0u);
+    }
+}
+
+// The board counts milliseconds since its time stamp was cleared in 32 bits: it wraps after 49.7 days.
+TEST_F(SimBenchTest, TimeStampWrapsAsA32BitCounter) {
+    Bench bench = OneOfEach();
+    Use(bench);
+    ASSERT_EQ(pda_.OpenUsb(0), Status_Success);
+    ASSERT_EQ(pda_.ClearTimeStamp(0), Status_Success);
+    struct Case {
+        std::uint64_t tick;  // of 100 ms since the clear
+        std::uint32_t stamp;
+    } cases[] = {
+        {1, 100u},
+        {42949672, 4294967200u},  // the last tick before the wrap
+        {42949673, 4u},
+        {43200001, 25032804u},    // 50 days and 100 ms
+        {864000000, 500654080u},  // 1000 days: 86,400,000,000 ms modulo 2^32
+    };
+    const double cleared = now_;
+    Kel_QueueData2 record{};
+    for (const Case& c : cases) {
+        now_ = cleared + static_cast<double>(c.tick) * 0.1 - 0.05;  // empty the queue half a tick before
+        ASSERT_EQ(pda_.ClearQueue(0), Status_Success);
+        now_ += 0.1;
+        unsigned int count = 0;
+        ASSERT_EQ(pda_.GetQueueCount(0, &count), Status_Success);
+        ASSERT_EQ(count, 1u) << "tick " << c.tick;
+        ASSERT_EQ(pda_.ReadQueue2(0, &record, 1), Status_Success);
+        EXPECT_EQ(StampMs(record), c.stamp) << "tick " << c.tick;
+    }
 }
 
 TEST_F(SimBenchTest, AskingForMoreRecordsThanQueuedEndsWithTheTimeout) {
