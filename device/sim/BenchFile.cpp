@@ -2,12 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <limits>
 #include <set>
-#include <sstream>
 
 namespace kel::sim {
 
@@ -259,15 +259,44 @@ bool ParseBench(std::string_view text, const std::string& fileName, Bench& bench
     return true;
 }
 
+namespace {
+
+// Why the path cannot be a bench file, judged before it is opened (opening a pipe would block); empty
+// when it may be one.
+std::string_view RefusedKind(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) return "cannot be read";
+    if (std::filesystem::is_directory(status)) return "is a folder, not a bench file";
+    if (!std::filesystem::is_regular_file(status)) return "is not a regular file";
+    return {};
+}
+
+}  // namespace
+
 bool LoadBenchFile(const std::string& path, Bench& bench, BenchError& error) {
+    if (const std::string_view kind = RefusedKind(path); !kind.empty()) {
+        error = {path, 0, std::string(kind)};
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = {path, 0, "cannot be read"};
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return ParseBench(text.str(), path, bench, error);
+    // Read one byte beyond the limit, so a file that grew after the check is still caught.
+    std::string text(kMaxBenchFileBytes + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file.bad()) {
+        error = {path, 0, "cannot be read"};
+        return false;
+    }
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    if (text.size() > kMaxBenchFileBytes) {
+        error = {path, 0, Join({"is larger than 1 MB (", std::to_string(kMaxBenchFileBytes), " bytes)"})};
+        return false;
+    }
+    return ParseBench(text, path, bench, error);
 }
 
 }  // namespace kel::sim

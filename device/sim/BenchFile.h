@@ -10,6 +10,7 @@
 #define KEL_SIM_BENCHFILE_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -70,7 +71,11 @@ struct BenchError {
 // Parses the text of a bench file; false with the first error found.
 bool ParseBench(std::string_view text, const std::string& fileName, Bench& bench, BenchError& error);
 
-// Reads and parses a bench file.
+// A bench file is a few lines of text; anything larger is not one.
+inline constexpr std::size_t kMaxBenchFileBytes = 1024 * 1024;
+
+// Reads and parses a bench file. Only a regular file (or a link to one) of at most kMaxBenchFileBytes is
+// read: a folder, a device such as /dev/zero or a pipe is refused before anything is read from it.
 bool LoadBenchFile(const std::string& path, Bench& bench, BenchError& error);
 
 // The serial text as the board keeps it: its characters, NUL-padded to 32 bytes (longer texts are cut).

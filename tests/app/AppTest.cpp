@@ -384,6 +384,12 @@ private slots:
         QVERIFY(!zor::PrepareDeviceBackend(zor::ParseCommandLine({"Zor", "--simulate=" + bench}), &problem));
         QVERIFY2(problem.contains(bench + ":3"), qPrintable(problem));
         QCOMPARE(qgetenv("KEL_DEVICE_BACKEND"), backendBefore);  // nothing chosen
+        // A folder is not an empty bench, nor is a device that never ends a bench file.
+        for (const QString& notAFile : {dir.path(), QStringLiteral("/dev/zero")}) {
+            QVERIFY(!zor::PrepareDeviceBackend(zor::ParseCommandLine({"Zor", "--simulate=" + notAFile}), &problem));
+            QVERIFY2(problem.startsWith(notAFile + ": is "), qPrintable(problem));
+            QCOMPARE(qgetenv("KEL_DEVICE_BACKEND"), backendBefore);
+        }
 
         QVERIFY(zor::PrepareDeviceBackend(zor::ParseCommandLine({"Zor", "--simulate"}), &problem));
         QCOMPARE(qgetenv("KEL_DEVICE_BACKEND"), QByteArray("sim"));

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace kel::sim {
 namespace {
@@ -162,11 +165,52 @@ TEST(BenchFile, RefusesMistakesNamingTheLine) {
     }
 }
 
-TEST(BenchFile, AMissingFileIsNamed) {
-    Bench bench;
-    BenchError error;
-    EXPECT_FALSE(LoadBenchFile("/nonexistent/bench.txt", bench, error));
-    EXPECT_EQ(error.Describe(), "/nonexistent/bench.txt: cannot be read");
+// A bench file is a regular file of at most 1 MB: a folder is not an empty bench, and a device or a pipe
+// that never ends is refused before it is read.
+TEST(BenchFile, OnlyARegularFileOfBoundedSizeIsRead) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "bench_file_kinds";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "folder");
+    const std::string comment = "# a comment line filling the file\n";  // 34 bytes
+    auto write = [&](const std::string& name, std::size_t size) {
+        std::string text = "[module]\n";
+        while (text.size() + comment.size() <= size) text += comment;
+        text.append(size - text.size(), '\n');
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    };
+    const std::string atLimit = write("at_limit.txt", kMaxBenchFileBytes);
+    const std::string aboveLimit = write("above_limit.txt", kMaxBenchFileBytes + 1);
+    std::filesystem::create_symlink(atLimit, dir / "link.txt");
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    struct Case {
+        std::string path;
+        const char* words;  // nullptr: read as a bench with one module
+    } cases[] = {
+        {atLimit, nullptr},
+        {(dir / "link.txt").string(), nullptr},
+        {aboveLimit, "is larger than 1 MB (1048576 bytes)"},
+        {(dir / "folder").string(), "is a folder, not a bench file"},
+        {"/dev/zero", "is not a regular file"},
+        {fifo, "is not a regular file"},
+        {"/nonexistent/bench.txt", "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        Bench bench;
+        BenchError error;
+        const bool read = LoadBenchFile(c.path, bench, error);
+        if (c.words == nullptr) {
+            EXPECT_TRUE(read) << c.path << " -> " << error.Describe();
+            EXPECT_EQ(bench.modules.size(), 1u) << c.path;
+            continue;
+        }
+        EXPECT_FALSE(read) << c.path;
+        EXPECT_EQ(error.Describe(), c.path + ": " + c.words) << c.path;
+        EXPECT_TRUE(bench.modules.empty()) << c.path;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

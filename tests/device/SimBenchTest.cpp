@@ -330,18 +330,29 @@ TEST(SimBoardFrames, IgnoresWhatADeviceWouldIgnore) {
     EXPECT_FALSE(board.Deliver(out, 4, n)) << "no query, no reply";
 }
 
-TEST(SimEnvironment, AMalformedBenchFileGivesNoDevicesAndOneLine) {
+TEST(SimEnvironment, ARefusedBenchFileGivesNoDevicesAndOneLine) {
     const std::string path = ::testing::TempDir() + "bad_bench.txt";
     std::ofstream(path) << "[module]\nname = ok\n[board]\nbogus = 1\n";
-    ASSERT_EQ(setenv("KEL_SIM_BENCH", path.c_str(), 1), 0);
-    ::testing::internal::CaptureStderr();
-    const auto platform = platform::CreateSimPlatform();
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    unsetenv("KEL_SIM_BENCH");
-    std::string found;
-    EXPECT_FALSE(platform->FindDevicePath(platform::DeviceClass::Module, 0, found));
-    EXPECT_NE(said.find(path + ":4: unknown board key 'bogus'"), std::string::npos) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+    struct Case {
+        std::string file;
+        std::string line;
+    } cases[] = {
+        {path, path + ":4: unknown board key 'bogus'"},
+        {"/dev/zero", "/dev/zero: is not a regular file"},  // would be read without end
+        {::testing::TempDir(), ::testing::TempDir() + ": is a folder, not a bench file"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(setenv("KEL_SIM_BENCH", c.file.c_str(), 1), 0);
+        ::testing::internal::CaptureStderr();
+        const auto platform = platform::CreateSimPlatform();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        unsetenv("KEL_SIM_BENCH");
+        std::string found;
+        EXPECT_FALSE(platform->FindDevicePath(platform::DeviceClass::Module, 0, found)) << c.file;
+        EXPECT_FALSE(platform->FindDevicePath(platform::DeviceClass::Board, 0, found)) << c.file;
+        EXPECT_NE(said.find(c.line), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
 }
 
 TEST(SimEnvironment, DefaultBenchHasFourLivelyModulesAndBoards) {
