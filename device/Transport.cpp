@@ -2,6 +2,8 @@
 
 #include "BoardProtocol.h"
 
+#include <atomic>
+
 namespace kel {
 
 using platform::ActivePlatform;
@@ -37,23 +39,40 @@ Kel_Status SendBoardCommand(const BoardEntry& board, std::uint16_t code, const s
     return Status_Success;
 }
 
-// A read that succeeds without delivering any of the bytes still missing (a zero-length packet, or a
-// backend that gives nothing) would otherwise be repeated without end; it ends the reply as a device
-// error. A backend that claims more than was asked for is treated the same way.
+namespace {
+
+std::atomic<std::uint32_t> g_boardReplyBoundMs{kBoardReadTimeoutMs};
+
+}  // namespace
+
+std::uint32_t BoardReplyBoundMs() { return g_boardReplyBoundMs.load(); }
+
+std::uint32_t SetBoardReplyBoundForTesting(std::uint32_t milliseconds) {
+    return g_boardReplyBoundMs.exchange(milliseconds);
+}
+
+// The bound holds for the whole reply, not for each read: a board that trickles its reply a byte at a time,
+// each within the pipe's time-out, must not hold the caller longer than one silent board would. A read
+// that brings nothing is no error (the reply may still come); the next read gets the time that is left.
+// A backend that claims more than was asked for ends the reply as a device error.
 Kel_Status ReadBoardReply(const BoardEntry& board, std::uint8_t* buffer, std::uint32_t count) {
     if (!board.IsOpen()) return Status_InvalidHandle;
+    platform::Platform& os = ActivePlatform();
+    const std::uint64_t bound = BoardReplyBoundMs();
+    const std::uint64_t started = os.MonotonicMs();
     std::uint32_t received = 0;
-    do {
+    for (std::uint64_t elapsed = 0;; elapsed = os.MonotonicMs() - started) {
+        if (elapsed >= bound) return Status_Timeout;
         const std::uint32_t wanted = count - received;
         std::uint32_t transferred = 0;
-        if (!ActivePlatform().ReadPipe(board.WinUsbHandle, board.BulkInPipe, buffer + received, wanted,
-                                       transferred)) {
+        if (!os.ReadPipe(board.WinUsbHandle, board.BulkInPipe, buffer + received, wanted, transferred,
+                         static_cast<std::uint32_t>(bound - elapsed))) {
             return MapTransferError();
         }
-        if (transferred > wanted || (transferred == 0 && wanted != 0)) return Status_DeviceError;
+        if (transferred > wanted) return Status_DeviceError;
         received += transferred;
-    } while (received < count);
-    return Status_Success;
+        if (received == count) return Status_Success;
+    }
 }
 
 bool ExchangeModulePacket(const ModuleEntry& module, const ModulePacket& request, ModulePacket& reply,
@@ -64,7 +83,8 @@ bool ExchangeModulePacket(const ModuleEntry& module, const ModulePacket& request
     std::uint32_t transferred = 0;
     os.WritePipe(module.WinUsbHandle, platform::kModuleOutPipe, request.data(), request.size(), transferred);
     if (pause == ModulePause::OneMillisecond) os.Sleep(1);
-    return os.ReadPipe(module.WinUsbHandle, platform::kModuleInPipe, reply.data(), reply.size(), transferred);
+    return os.ReadPipe(module.WinUsbHandle, platform::kModuleInPipe, reply.data(), reply.size(), transferred,
+                       platform::kNoReadLimit);
 }
 
 void FlushModuleInput(const ModuleEntry& module) {

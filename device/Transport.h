@@ -20,8 +20,15 @@ Kel_Status MapTransferError();
 Kel_Status SendBoardCommand(const BoardEntry& board, std::uint16_t code, const std::uint8_t* payload,
                             std::uint16_t length);
 
-// Reads exactly `count` bytes, assembling pieces; a zero count still makes one read of zero length.
+// Reads exactly `count` bytes, assembling pieces; a zero count still makes one read of zero length. A read
+// that brings nothing (a zero-length packet) is followed by the next one. Each read waits at most the
+// pipe's time-out and the reply as a whole at most BoardReplyBoundMs(); past that it gives Status_Timeout.
 Kel_Status ReadBoardReply(const BoardEntry& board, std::uint8_t* buffer, std::uint32_t count);
+
+// How long a whole board reply may take, however many reads it needs: the board pipe's time-out.
+std::uint32_t BoardReplyBoundMs();
+// Tests shorten the bound to see it on a real clock (it must stay above 0); returns the previous one.
+std::uint32_t SetBoardReplyBoundForTesting(std::uint32_t milliseconds);
 
 using ModulePacket = std::array<std::uint8_t, 64>;
 

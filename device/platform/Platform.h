@@ -27,6 +27,9 @@ struct PipeInfo {
     std::uint8_t id = 0;  // endpoint address; bit 7 set for IN
 };
 
+// The limit of a read that waits as long as its pipe's time-out allows.
+inline constexpr std::uint32_t kNoReadLimit = 0xFFFFFFFF;
+
 inline constexpr std::uint8_t kModuleOutPipe = 0x01;
 inline constexpr std::uint8_t kModuleInPipe = 0x81;
 
@@ -48,8 +51,10 @@ public:
     virtual bool SetPipeTimeout(Handle iface, std::uint8_t pipeId, std::uint32_t milliseconds) = 0;
     virtual bool WritePipe(Handle iface, std::uint8_t pipeId, const std::uint8_t* data, std::uint32_t length,
                            std::uint32_t& transferred) = 0;
+    // Waits at most the pipe's time-out and at most limitMs (kNoReadLimit: the pipe's time-out only), so
+    // that a reply made of several reads can be bounded as a whole. A limit of 0 times out at once.
     virtual bool ReadPipe(Handle iface, std::uint8_t pipeId, std::uint8_t* data, std::uint32_t length,
-                          std::uint32_t& transferred) = 0;
+                          std::uint32_t& transferred, std::uint32_t limitMs) = 0;
     // Discards whatever is pending on the pipe.
     virtual bool FlushPipe(Handle iface, std::uint8_t pipeId) = 0;
     virtual bool FreeInterface(Handle iface) = 0;
@@ -57,6 +62,8 @@ public:
     // The error of this thread's last failed call of this backend.
     virtual LastError GetLastError() = 0;
     virtual void Sleep(unsigned milliseconds) = 0;
+    // Milliseconds on a clock that never goes back, from an arbitrary start: what bounds a whole reply.
+    virtual std::uint64_t MonotonicMs() = 0;
 };
 
 // The backend every device call goes through. Chosen on first use from KEL_DEVICE_BACKEND (usb, the

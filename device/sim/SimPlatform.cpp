@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 #include <thread>
 
@@ -88,6 +89,12 @@ LastError SimPlatform::GetLastError() { return t_lastError; }
 
 void SimPlatform::Sleep(unsigned milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::uint64_t SimPlatform::MonotonicMs() {
+    const double ms = clock_() * 1000.0;
+    if (!(ms > 0.0)) return 0;
+    return ms < 1.8e19 ? static_cast<std::uint64_t>(ms) : std::numeric_limits<std::uint64_t>::max();
 }
 
 bool SimPlatform::FindDevicePath(DeviceClass cls, unsigned n, std::string& path) {
@@ -202,13 +209,15 @@ bool SimPlatform::WritePipe(Handle iface, std::uint8_t pipeId, const std::uint8_
     return true;
 }
 
-// Silence ends the read at once with the time-out error instead of waiting out the pipe's time-out.
+// Silence ends the read at once with the time-out error instead of waiting out the pipe's time-out or the
+// caller's limit: a simulated device answers at once or never.
 bool SimPlatform::ReadPipe(Handle iface, std::uint8_t pipeId, std::uint8_t* data, std::uint32_t length,
-                           std::uint32_t& transferred) {
+                           std::uint32_t& transferred, std::uint32_t limitMs) {
     transferred = 0;
     const DeviceRef* device = Interface(iface);
     if (device == nullptr) return false;
     if (!HasPipe(*device, pipeId) || (pipeId & 0x80) == 0) return Fail(LastError::Other);
+    if (limitMs == 0 && length != 0) return Fail(LastError::Timeout);
     const bool delivered = device->cls == DeviceClass::Module
                                ? modules_[device->index].Deliver(data, length, transferred)
                                : boards_[device->index].Deliver(data, length, transferred);

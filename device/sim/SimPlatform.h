@@ -42,12 +42,14 @@ public:
     bool WritePipe(platform::Handle iface, std::uint8_t pipeId, const std::uint8_t* data, std::uint32_t length,
                    std::uint32_t& transferred) override;
     bool ReadPipe(platform::Handle iface, std::uint8_t pipeId, std::uint8_t* data, std::uint32_t length,
-                  std::uint32_t& transferred) override;
+                  std::uint32_t& transferred, std::uint32_t limitMs) override;
     bool FlushPipe(platform::Handle iface, std::uint8_t pipeId) override;
     bool FreeInterface(platform::Handle iface) override;
     bool CloseDevice(platform::Handle device) override;
     platform::LastError GetLastError() override;
     void Sleep(unsigned milliseconds) override;
+    // The bench's clock, so that injected bench time also bounds replies.
+    std::uint64_t MonotonicMs() override;
 
 private:
     struct DeviceRef {

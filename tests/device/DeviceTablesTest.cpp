@@ -297,14 +297,53 @@ TEST_F(DeviceTablesTest, AFailedWriteEndsTheFrameAtOnce) {
     }
 }
 
-TEST_F(DeviceTablesTest, AReadThatDeliversNothingDoesNotLoop) {
-    AddBoard().emptyReads = true;
+// A read that brings nothing (a zero-length packet) is no error: the reply still comes, and taking the
+// read as a failure would leave it in the pipe to answer the next command.
+TEST_F(DeviceTablesTest, AZeroLengthReadIsFollowedByTheNextRead) {
+    FakeDevice& board = AddBoard();
     ASSERT_EQ(pda_.OpenUsb(0), Status_Success);
+    board.zeroLengthPackets = 2;
+    board.pending = {0x07, 0x00, 0x00, 0x00, 0x04, 0x03, 0x02, 0x01};  // this reply, then the next one
     fake_.ForgetTraffic();
-    unsigned int count = 9;
-    EXPECT_EQ(pda_.GetQueueCount(0, &count), Status_DeviceError);
-    EXPECT_EQ(fake_.Count("Read"), 1);
-    EXPECT_EQ(count, 9u);
+    unsigned int count = 0;
+    EXPECT_EQ(pda_.GetQueueCount(0, &count), Status_Success);
+    EXPECT_EQ(count, 7u);
+    EXPECT_EQ(fake_.calls, (std::vector<std::string>{"Read 86 4", "Read 86 4", "Read 86 4"}));
+    unsigned int version = 0;
+    EXPECT_EQ(pda_.GetFirmwareVersion(0, &version), Status_Success);
+    EXPECT_EQ(version, 0x01020304u) << "the next command reads its own reply";
+}
+
+// Each read waits at most the time the whole reply has left, so a board that trickles its reply or sends
+// nothing but zero-length packets holds the caller no longer than a silent one: 10 s in all.
+TEST_F(DeviceTablesTest, TheWholeReplyIsBoundedNotEachRead) {
+    struct Case {
+        const char* name;
+        std::uint32_t readMs;
+        bool emptyReads;
+        Kel_Status status;
+        std::uint64_t elapsedMs;
+        std::vector<std::uint32_t> limits;
+    } cases[] = {
+        {"a byte every 4 s", 4000, false, Status_Timeout, 10000, {10000, 6000, 2000}},
+        {"a byte every 2.5 s, the last one on time", 2500, false, Status_Success, 10000, {10000, 7500, 5000, 2500}},
+        {"a byte every 2 s", 2000, false, Status_Success, 8000, {10000, 8000, 6000, 4000}},
+        {"zero-length packets every 3 s", 3000, true, Status_Timeout, 10000, {10000, 7000, 4000, 1000}},
+    };
+    FakeDevice& board = AddBoard();
+    ASSERT_EQ(pda_.OpenUsb(0), Status_Success);
+    for (const Case& c : cases) {
+        board.fragment = 1;
+        board.readMs = c.readMs;
+        board.emptyReads = c.emptyReads;
+        board.pending = {0x04, 0x03, 0x02, 0x01};
+        fake_.ForgetTraffic();
+        const std::uint64_t started = fake_.nowMs;
+        unsigned int version = 0;
+        EXPECT_EQ(pda_.GetFirmwareVersion(0, &version), c.status) << c.name;
+        EXPECT_EQ(fake_.nowMs - started, c.elapsedMs) << c.name;
+        EXPECT_EQ(fake_.readLimits, c.limits) << c.name;
+    }
 }
 
 TEST_F(DeviceTablesTest, ZeroRecordsStillMakeOneZeroLengthRead) {

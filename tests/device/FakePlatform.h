@@ -1,5 +1,5 @@
 // A backend for tests: devices described in plain data, every OUT transfer and every call recorded, and
-// replies served from a byte queue, whole or in pieces, or never.
+// replies served from a byte queue, whole or in pieces, or never, on a clock that only reads move.
 #ifndef KEL_TESTS_DEVICE_FAKEPLATFORM_H
 #define KEL_TESTS_DEVICE_FAKEPLATFORM_H
 
@@ -33,6 +33,8 @@ struct FakeDevice {
     std::uint32_t fragment = 0;  // 0: whole replies
     bool silent = false;
     bool emptyReads = false;  // reads succeed without data
+    int zeroLengthPackets = 0;  // the next reads that ask for data succeed without any, then data comes
+    std::uint32_t readMs = 0;  // time each read takes on the backend's clock; a shorter limit times it out
     LastError readError = LastError::Timeout;
     bool writeFails = false;
     int writesBeforeFailure = 0;
@@ -53,6 +55,8 @@ public:
     std::vector<FakeDevice> boards;
     std::vector<Transfer> writes;
     std::vector<std::string> calls;  // every call after the enumeration, e.g. "Read 86 4", "Flush 81"
+    std::vector<std::uint32_t> readLimits;  // the limit each read was given
+    std::uint64_t nowMs = 0;                // the backend's clock
     LastError lastError = LastError::None;
     std::set<Handle> openDevices;
     std::set<Handle> openInterfaces;
@@ -60,6 +64,7 @@ public:
     void ForgetTraffic() {
         writes.clear();
         calls.clear();
+        readLimits.clear();
     }
     int Count(const std::string& prefix) const {
         return static_cast<int>(std::count_if(calls.begin(), calls.end(),
@@ -125,12 +130,22 @@ public:
         return true;
     }
     bool ReadPipe(Handle iface, std::uint8_t pipe, std::uint8_t* data, std::uint32_t length,
-                  std::uint32_t& transferred) override {
+                  std::uint32_t& transferred, std::uint32_t limitMs) override {
         transferred = 0;
         calls.push_back("Read " + Hex(pipe) + " " + std::to_string(length));
+        readLimits.push_back(limitMs);
         FakeDevice* d = ByInterface(iface);
         if (d == nullptr) return Fail(LastError::InvalidHandle);
+        if (d->readMs > limitMs) {
+            nowMs += limitMs;
+            return Fail(LastError::Timeout);
+        }
+        nowMs += d->readMs;
         if (d->emptyReads) return true;
+        if (d->zeroLengthPackets > 0 && length != 0) {
+            --d->zeroLengthPackets;
+            return true;
+        }
         if (d->silent || (d->pending.empty() && length != 0)) return Fail(d->readError);
         std::size_t n = std::min<std::size_t>(length, d->pending.size());
         if (d->fragment != 0) n = std::min<std::size_t>(n, d->fragment);
@@ -154,6 +169,7 @@ public:
     }
     LastError GetLastError() override { return lastError; }
     void Sleep(unsigned ms) override { calls.push_back("Sleep " + std::to_string(ms)); }
+    std::uint64_t MonotonicMs() override { return nowMs; }
 
 private:
     static constexpr Handle kModuleBase = 0x1000;

@@ -11,6 +11,7 @@
 #include <libusb.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -210,14 +211,17 @@ public:
     }
 
     bool ReadPipe(Handle iface, std::uint8_t pipeId, std::uint8_t* data, std::uint32_t length,
-                  std::uint32_t& transferred) override {
+                  std::uint32_t& transferred, std::uint32_t limitMs) override {
         transferred = 0;
         const auto claimed = Present(iface);
         if (!claimed) return false;
         if (!IsIn(pipeId) || claimed->Pipe(pipeId) == nullptr) return Fail(LastError::Other);
         // A zero-length IN request would wait for a zero-length packet that devices never send.
         if (length == 0) return true;
-        return Transfer(*claimed, pipeId, data, length, ReadTimeout(TimeoutOf(*claimed, pipeId)), transferred);
+        // libusb takes 0 as "wait for ever": a limit already used up is a time-out without a transfer.
+        if (limitMs == 0) return Fail(LastError::Timeout);
+        return Transfer(*claimed, pipeId, data, length, ReadTimeout(TimeoutOf(*claimed, pipeId), limitMs),
+                        transferred);
     }
 
     bool FlushPipe(Handle iface, std::uint8_t pipeId) override {
@@ -254,6 +258,11 @@ public:
     LastError GetLastError() override { return t_lastError; }
 
     void Sleep(unsigned milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+    std::uint64_t MonotonicMs() override {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    }
 
 private:
     libusb_context* Context() {
@@ -302,10 +311,14 @@ private:
         return claimed.TimeoutOf(pipeId);
     }
 
-    static std::uint32_t ReadTimeout(std::uint32_t own) {
-        const std::uint32_t cap = CurrentUsbTimeouts().readCapMs;
-        if (cap == 0) return own;
-        return own == 0 || own > cap ? cap : own;
+    // The shortest of the pipe's time-out, the caller's limit and the backend's cap, where 0 (and
+    // kNoReadLimit for the limit) means none; 0 when there is none at all, which libusb takes as no time-out.
+    static std::uint32_t ReadTimeout(std::uint32_t own, std::uint32_t limit) {
+        std::uint32_t timeout = own;
+        for (const std::uint32_t bound : {limit == kNoReadLimit ? 0u : limit, CurrentUsbTimeouts().readCapMs}) {
+            if (bound != 0 && (timeout == 0 || bound < timeout)) timeout = bound;
+        }
+        return timeout;
     }
 
     bool Transfer(ClaimedInterface& claimed, std::uint8_t pipeId, std::uint8_t* data, std::uint32_t length,

@@ -1,6 +1,10 @@
 // Pipe transport of the libusb backend through the real libusb on emulated devices.
 #include "UsbTestBench.h"
 
+#include "Transport.h"
+
+#include <KelDeviceCtrl.h>
+
 #include <thread>
 
 namespace kel::test::usb {
@@ -24,10 +28,12 @@ protected:
                n == data.size();
     }
 
-    std::optional<Bytes> Read(std::size_t length) {
+    std::optional<Bytes> Read(std::size_t length, std::uint32_t limitMs = platform::kNoReadLimit) {
         Bytes data(length);
         std::uint32_t n = 0;
-        if (!Usb().ReadPipe(opened_.iface, 0x86, data.data(), static_cast<std::uint32_t>(length), n)) return std::nullopt;
+        if (!Usb().ReadPipe(opened_.iface, 0x86, data.data(), static_cast<std::uint32_t>(length), n, limitMs)) {
+            return std::nullopt;
+        }
         data.resize(n);
         return data;
     }
@@ -83,6 +89,28 @@ TEST_F(UsbTransport, ZeroLengthReadSucceedsWithoutWaitingForThePipe) {
     EXPECT_EQ(board_->InSubmits(), 0);
 }
 
+TEST_F(UsbTransport, AReadEndsAtItsLimitWhenThePipeWouldWaitLonger) {
+    platform::usb::UsbTimeouts uncapped = platform::usb::CurrentUsbTimeouts();
+    uncapped.readCapMs = 0;
+    platform::usb::SetUsbTimeoutsForTesting(uncapped);
+    ASSERT_TRUE(Usb().SetPipeTimeout(opened_.iface, 0x86, 10000));
+    // The data comes only once the read was taken back (or after 5 s, which a read that ignored its
+    // limit would still be waiting for).
+    std::thread late([&] {
+        for (int i = 0; i < 1000 && board_->Discards() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        board_->QueueIn({1});
+    });
+    EXPECT_FALSE(Read(8, 60));
+    late.join();
+    EXPECT_EQ(Usb().GetLastError(), LastError::Timeout);
+    EXPECT_EQ(Read(8), Bytes{1}) << "the data is still there for the next read";
+
+    const int submits = board_->InSubmits();
+    EXPECT_FALSE(Read(8, 0)) << "a limit already used up";
+    EXPECT_EQ(Usb().GetLastError(), LastError::Timeout);
+    EXPECT_EQ(board_->InSubmits(), submits) << "nothing was asked of the device";
+}
+
 TEST_F(UsbTransport, FlushDiscardsWhatIsPendingOnTheInPipe) {
     board_->QueueIn({0xEE, 0xEE}, 1);
     EXPECT_TRUE(Usb().FlushPipe(opened_.iface, 0x86));
@@ -95,11 +123,11 @@ TEST_F(UsbTransport, WrongPipesAndStaleHandlesAreRefused) {
     std::uint8_t byte = 0;
     EXPECT_FALSE(Usb().WritePipe(opened_.iface, 0x01, &byte, 1, n));  // not a pipe of this interface
     EXPECT_EQ(Usb().GetLastError(), LastError::Other);
-    EXPECT_FALSE(Usb().ReadPipe(opened_.iface, 0x02, &byte, 1, n));  // an OUT pipe
+    EXPECT_FALSE(Usb().ReadPipe(opened_.iface, 0x02, &byte, 1, n, platform::kNoReadLimit));  // an OUT pipe
     EXPECT_EQ(Usb().GetLastError(), LastError::Other);
     ASSERT_TRUE(Usb().FreeInterface(opened_.iface));
     ASSERT_TRUE(Usb().CloseDevice(opened_.device));
-    EXPECT_FALSE(Usb().ReadPipe(opened_.iface, 0x86, &byte, 1, n));
+    EXPECT_FALSE(Usb().ReadPipe(opened_.iface, 0x86, &byte, 1, n, platform::kNoReadLimit));
     EXPECT_EQ(Usb().GetLastError(), LastError::InvalidHandle);
     EXPECT_FALSE(Usb().FreeInterface(opened_.iface));
     EXPECT_FALSE(Usb().CloseDevice(opened_.device));
@@ -138,6 +166,60 @@ TEST_F(UsbTransport, DeviceRemovedMidExchangeFailsEveryCallAtOnceAndIsFoundAgain
     board_->ReplyAfterWrites(1, {5});
     EXPECT_TRUE(Write({1}));
     EXPECT_EQ(Read(1), Bytes{5});
+}
+
+// Board replies through the whole library: the reply reader on top of the libusb backend.
+class UsbBoardReply : public UsbTestBench {
+protected:
+    void SetUp() override {
+        UsbTestBench::SetUp();
+        board_ = &bus_.Plug(BoardSpec(1, 4));
+        previous_ = platform::SetPlatformForTesting(&Usb());
+        ASSERT_EQ(pda_.OpenUsb(0), Status_Success);
+        board_->ResetPipes();
+    }
+    void TearDown() override {
+        pda_.CloseUsb(0);
+        platform::SetPlatformForTesting(previous_);
+        SetBoardReplyBoundForTesting(kBoardReadTimeoutMs);
+        UsbTestBench::TearDown();
+    }
+
+    KelDeviceCtrl::CPdaCtrl pda_;
+    EmulatedDevice* board_ = nullptr;
+    platform::Platform* previous_ = nullptr;
+};
+
+TEST_F(UsbBoardReply, AZeroLengthPacketBeforeTheReplyIsPassedOver) {
+    board_->QueueIn({});
+    board_->QueueIn({0x07, 0x00, 0x00, 0x00});
+    board_->QueueIn({0x04, 0x03, 0x02, 0x01});  // the next command's reply
+    unsigned int count = 0;
+    EXPECT_EQ(pda_.GetQueueCount(0, &count), Status_Success);
+    EXPECT_EQ(count, 7u);
+    unsigned int version = 0;
+    EXPECT_EQ(pda_.GetFirmwareVersion(0, &version), Status_Success);
+    EXPECT_EQ(version, 0x01020304u);
+    EXPECT_EQ(board_->ResetPipes(), 0u);
+}
+
+// A byte every 250 ms, each within the pipe's time-out, takes longer than the whole reply may: the bound
+// is shortened to 600 ms here, as the reply's 10 s would be against a byte every 4 s.
+TEST_F(UsbBoardReply, ATricklingReplyEndsAtTheBoundOfTheWholeReply) {
+    platform::usb::UsbTimeouts patient = platform::usb::CurrentUsbTimeouts();
+    patient.readCapMs = 2000;
+    platform::usb::SetUsbTimeoutsForTesting(patient);
+    SetBoardReplyBoundForTesting(600);
+    std::thread trickle([&] {
+        if (!board_->WaitForInSubmits(1, std::chrono::seconds(5))) return;
+        for (std::uint8_t byte : {0x04, 0x03, 0x02, 0x01}) {
+            board_->QueueIn({byte});
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    });
+    unsigned int version = 0;
+    EXPECT_EQ(pda_.GetFirmwareVersion(0, &version), Status_Timeout);
+    trickle.join();
 }
 
 class UsbClaim : public UsbTestBench {};
