@@ -1,0 +1,178 @@
+// The one way the program writes files: the target is replaced only by a complete, synced file; a failure
+// on a real full file system leaves the old file byte for byte and no temporary file; a folder that may
+// not be written gets the file written in place, links and owner kept; devices are never replaced.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "FileSystemFaults.h"
+#include "SafeFile.h"
+
+namespace zor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FolderNames;
+using test::ReadAll;
+using test::WriteAll;
+
+const std::string kOld = "the previous file, which must survive any failed save\n";
+
+// Writes text in pieces of the given size, as the record (large blocks) and the CSV (lines) do.
+bool Save(SafeFile& file, const std::string& text, std::size_t piece) {
+    if (!file.Open()) return false;
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+        if (!file.Write(text.data() + at, std::min(piece, text.size() - at))) break;
+    }
+    return file.Commit();
+}
+
+struct stat Stat(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info;
+}
+
+class SafeFileTest : public testing::Test {
+protected:
+    fs::path folder = test::MakeTemporaryFolder("zor-safefile");
+    void TearDown() override { fs::remove_all(folder); }
+};
+
+TEST_F(SafeFileTest, NewAndReplacedFilesHoldExactlyWhatWasWritten) {
+    const fs::path target = folder / "data.csv";
+    const std::string big(200000, 'x');  // larger than the buffer: written straight through
+    for (const std::string& text : {std::string("first\r\n"), big, std::string()}) {
+        SafeFile file(target);
+        ASSERT_TRUE(Save(file, text, 1000)) << file.Error().message();
+        EXPECT_FALSE(file.InPlace());
+        EXPECT_EQ(ReadAll(target), text);
+        EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"data.csv"});
+    }
+}
+
+TEST_F(SafeFileTest, ANewFileGetsTheUsualPermissionsAndAReplacedOneKeepsItsOwn) {
+    const mode_t mask = ::umask(022);
+    const fs::path target = folder / "run.kelzord";
+    SafeFile created(target);
+    ASSERT_TRUE(Save(created, "a", 1));
+    EXPECT_EQ(Stat(target).st_mode & 07777, 0644u);
+
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+    }
+    SafeFile replaced(target);
+    ASSERT_TRUE(Save(replaced, "b", 1));
+    ::umask(mask);
+    EXPECT_EQ(ReadAll(target), "b");
+    EXPECT_EQ(Stat(target).st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(Stat(target).st_uid, 4321u);
+        EXPECT_EQ(Stat(target).st_gid, 4322u);
+    }
+}
+
+// A short text fails only when it is written out at commit, a long one while writing.
+TEST_F(SafeFileTest, AFullFileSystemLeavesTheOldFileAndNoTemporaryOne) {
+    test::FullFileSystem disk;
+    if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+    const fs::path target = disk.Folder() / "run.csv";
+    ASSERT_TRUE(WriteAll(target, kOld));
+    ASSERT_TRUE(disk.Fill());
+    for (std::size_t size : {std::size_t{6000}, std::size_t{300000}}) {
+        SafeFile file(target);
+        EXPECT_FALSE(Save(file, std::string(size, 'n'), 4096)) << size;
+        EXPECT_EQ(file.Error(), std::errc::no_space_on_device) << file.Error().message();
+        EXPECT_EQ(ReadAll(target), kOld);
+        EXPECT_EQ(FolderNames(disk.Folder()), (std::vector<std::string>{"filler", "run.csv"}));
+    }
+}
+
+TEST_F(SafeFileTest, AnAbandonedFileChangesNothing) {
+    const fs::path target = folder / "run.csv";
+    ASSERT_TRUE(WriteAll(target, kOld));
+    {
+        SafeFile file(target);
+        ASSERT_TRUE(file.Open());
+        ASSERT_TRUE(file.Write("new", 3));
+    }
+    EXPECT_EQ(ReadAll(target), kOld);
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"run.csv"});
+}
+
+TEST_F(SafeFileTest, AFolderThatMayNotBeWrittenGetsTheFileWrittenInPlaceKeepingItsLinks) {
+    test::ReadOnlyFolder locked;
+    const fs::path target = locked.Folder() / "run.csv";
+    const fs::path link = locked.Folder() / "same-file.csv";
+    ASSERT_TRUE(WriteAll(target, kOld));
+    ASSERT_EQ(::link(target.c_str(), link.c_str()), 0);
+    const struct stat before = Stat(target);
+    ASSERT_TRUE(locked.Lock()) << "the folder could still be written";
+
+    SafeFile file(target);
+    const bool saved = Save(file, "shorter\r\n", 4);
+    const std::error_code error = file.Error();
+    const bool inPlace = file.InPlace();
+    locked.Unlock();
+    ASSERT_TRUE(saved) << error.message();
+    EXPECT_TRUE(inPlace);
+    EXPECT_EQ(ReadAll(target), "shorter\r\n");
+    EXPECT_EQ(ReadAll(link), "shorter\r\n");
+    EXPECT_EQ(Stat(target).st_ino, before.st_ino);
+    EXPECT_EQ(Stat(target).st_uid, before.st_uid);
+    EXPECT_EQ(Stat(target).st_nlink, 2u);
+}
+
+TEST_F(SafeFileTest, AFileThatMayNotBeWrittenIsNotReplacedInAWritableFolder) {
+    const fs::path target = folder / "run.csv";
+    ASSERT_TRUE(WriteAll(target, kOld));
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    test::ReadOnlyFolder capabilities;  // only to give up root's right to write anything
+    ASSERT_TRUE(capabilities.Lock());
+    SafeFile file(target);
+    const bool saved = Save(file, "new", 3);
+    const std::error_code error = file.Error();
+    capabilities.Unlock();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, std::errc::permission_denied);
+    EXPECT_EQ(ReadAll(target), kOld);
+}
+
+TEST_F(SafeFileTest, ALinkStaysALinkAndTheFileItNamesIsReplaced) {
+    const fs::path real = folder / "real.csv";
+    const fs::path link = folder / "link.csv";
+    ASSERT_TRUE(WriteAll(real, kOld));
+    fs::create_symlink(real.filename(), link);
+    SafeFile file(link);
+    ASSERT_TRUE(Save(file, "new", 3));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadAll(real), "new");
+}
+
+TEST_F(SafeFileTest, DevicesAreWrittenNotReplaced) {
+    if (!fs::exists("/dev/full") || !fs::exists("/dev/null")) GTEST_SKIP() << "no /dev/full or /dev/null";
+    SafeFile full("/dev/full");
+    EXPECT_FALSE(Save(full, "lost", 4));
+    EXPECT_EQ(full.Error(), std::errc::no_space_on_device);
+    SafeFile null("/dev/null");
+    EXPECT_TRUE(Save(null, "gone", 4)) << null.Error().message();
+    EXPECT_TRUE(null.InPlace());
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(SafeFileTest, AMissingFolderIsReported) {
+    SafeFile file(folder / "missing" / "run.csv");
+    EXPECT_FALSE(file.Open());
+    EXPECT_EQ(file.Error(), std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(file.Commit());
+}
+
+}  // namespace
+}  // namespace zor
