@@ -110,9 +110,10 @@ void CTestZorApp::OnFileSave() {
         if (path.isEmpty()) return;
         if (QFileInfo(path).suffix().isEmpty()) path += QString::fromLatin1(zor::kRecordFileExtension);
     }
-    const zor::RecordFileStatus status = zor::SaveRecordFile(*m_pDoc, path);
+    std::error_code reason;
+    const zor::RecordFileStatus status = zor::SaveRecordFile(*m_pDoc, path, &reason);
     if (status != zor::RecordFileStatus::Ok) {
-        ShowFileError(zor::RecordFileMessage(status, path, false));
+        ShowFileError(zor::RecordFileMessage(status, path, false, reason));
         return;
     }
     m_strPathName = path;

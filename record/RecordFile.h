@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <system_error>
+
 class CTestZorDoc;
 
 namespace zor {
@@ -21,13 +23,16 @@ enum class RecordFileStatus {
 inline constexpr char kRecordFileFilter[] = "Zor Files (*.kelzord)";
 inline constexpr char kRecordFileExtension[] = ".kelzord";
 
-// A failed save leaves any file already at path as it was.
-RecordFileStatus SaveRecordFile(const CTestZorDoc& doc, const QString& path);
+// A failed save leaves any file already at path as it was, byte for byte (but for one that can only be
+// written in place, see SafeFile.h); reason, when given, receives the system's reason for a failure.
+RecordFileStatus SaveRecordFile(const CTestZorDoc& doc, const QString& path, std::error_code* reason = nullptr);
 // A failed load leaves the record as it was.
 RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const QString& path);
 
-// The message for a failed open (loading) or save; %1 in it stands for the file's name.
-QString RecordFileMessage(RecordFileStatus status, const QString& path, bool loading);
+// The message for a failed open (loading) or save, naming the file, with the system's reason on a line of
+// its own when one is given.
+QString RecordFileMessage(RecordFileStatus status, const QString& path, bool loading,
+                          const std::error_code& reason = {});
 
 }  // namespace zor
 

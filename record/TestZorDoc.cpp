@@ -2,7 +2,9 @@
 
 #include <QSettings>
 
+#include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "ClassicNumber.h"
 #include "LittleEndian.h"
@@ -73,11 +75,6 @@ CTestZorDoc::~CTestZorDoc() {
     profile.setValue(kIntervalKey, QString::fromStdString(zor::FormatFixed(m_dInterval, 1, 4)));
 }
 
-void CTestZorDoc::AdoptValueBlock(Block block) {
-    m_valueBlock = std::move(block);
-    m_dValue = Rows(m_valueBlock.get());
-}
-
 bool CTestZorDoc::Store(QIODevice& device) const {
     Header header{m_dInterval, m_dUpper, m_dLower, {}, m_nCount};
     for (int ch = 0; ch < kChannels; ++ch) header.controlVolt[ch] = m_dControlVolt[ch];
@@ -95,25 +92,40 @@ zor::RecordFileStatus CTestZorDoc::Load(QIODevice& device) {
     if (device.read(reinterpret_cast<char*>(bytes), kHeaderBytes) != kHeaderBytes) return zor::RecordFileStatus::BadFormat;
     const Header header = DecodeHeader(bytes);
     if (header.count < 0 || header.count > kMaxPoints) return zor::RecordFileStatus::BadFormat;
-    const qint64 needed = kHeaderBytes + qint64{8} * kChannels * header.count;
-    if (!device.isSequential() && device.size() < needed) return zor::RecordFileStatus::BadFormat;
 
-    // The points go into a fresh block that replaces the old one only once every value has been read.
-    Block values;
-    if (header.count > 0) {
-        values = AllocateBlock();
-        if (!values) return zor::RecordFileStatus::OpenFailed;
-        for (int ch = 0; ch < kChannels; ++ch) {
-            if (!zor::le::ReadDoubles(device, values.get() + std::size_t{kMaxPoints} * ch, header.count)) {
-                return zor::RecordFileStatus::BadFormat;
-            }
-        }
-        AdoptValueBlock(std::move(values));
-    }
+    const zor::RecordFileStatus values =
+        device.isSequential() ? LoadValuesStaged(device, header.count) : LoadValuesInPlace(device, header.count);
+    if (values != zor::RecordFileStatus::Ok) return values;
     m_dInterval = header.interval;
     m_dUpper = header.upper;
     m_dLower = header.lower;
     for (int ch = 0; ch < kChannels; ++ch) m_dControlVolt[ch] = header.controlVolt[ch];
     m_nCount = header.count;
+    return zor::RecordFileStatus::Ok;
+}
+
+// The file's size is known, so a short file is refused before a single value is taken, and the values
+// go straight into the record: points at count and beyond keep what they held. Only a read that fails
+// after that check (a disk error, the file cut short meanwhile) can leave some of the first points taken.
+zor::RecordFileStatus CTestZorDoc::LoadValuesInPlace(QIODevice& device, int count) {
+    if (device.bytesAvailable() < qint64{8} * kChannels * count) return zor::RecordFileStatus::BadFormat;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        if (!zor::le::ReadDoubles(device, m_dValue[ch], count)) return zor::RecordFileStatus::OpenFailed;
+    }
+    return zor::RecordFileStatus::Ok;
+}
+
+// A pipe tells its length only by ending, so its values are gathered first and taken once all arrived.
+zor::RecordFileStatus CTestZorDoc::LoadValuesStaged(QIODevice& device, int count) {
+    if (count == 0) return zor::RecordFileStatus::Ok;
+    const std::size_t perChannel = static_cast<std::size_t>(count);
+    const std::unique_ptr<double[]> staged(new (std::nothrow) double[perChannel * kChannels]);
+    if (!staged) return zor::RecordFileStatus::OpenFailed;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        if (!zor::le::ReadDoubles(device, staged.get() + perChannel * ch, count)) return zor::RecordFileStatus::BadFormat;
+    }
+    for (int ch = 0; ch < kChannels; ++ch) {
+        std::copy_n(staged.get() + perChannel * ch, perChannel, m_dValue[ch]);
+    }
     return zor::RecordFileStatus::Ok;
 }

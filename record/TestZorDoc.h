@@ -30,7 +30,8 @@ public:
 
     // The record file: the settings and the stored points of all eight channels, little-endian.
     bool Store(QIODevice& device) const;
-    // Checks the whole file before taking anything from it, so a refused load leaves the record as it was.
+    // Checks the file's length against its point count before taking anything from it, so a refused
+    // load leaves the record as it was; points at the count and beyond keep what they held.
     zor::RecordFileStatus Load(QIODevice& device);
 
     int m_nCount = 0;                    // points stored per channel, 0 to kMaxPoints
@@ -48,7 +49,8 @@ private:
     };
     using Block = std::unique_ptr<double[], FreeBlock>;
     static Block AllocateBlock();
-    void AdoptValueBlock(Block block);
+    zor::RecordFileStatus LoadValuesInPlace(QIODevice& device, int count);
+    zor::RecordFileStatus LoadValuesStaged(QIODevice& device, int count);
 
     Block m_valueBlock;
     Block m_timeBlock;

@@ -4,9 +4,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 
 #include "ClassicNumber.h"
+#include "SafeFile.h"
 
 namespace zor {
 namespace {
@@ -14,20 +14,18 @@ namespace {
 // A field pair is at most a few dozen characters for any value the record can hold; this is plenty for
 // eight of them, so the line buffer does not grow while writing.
 constexpr std::size_t kLineReserve = 1024;
-constexpr std::size_t kStreamBuffer = 1 << 16;
 
-struct CloseFile {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, CloseFile>;
-
-// Binary mode, so the CR LF we write is what lands on disk on every platform.
-std::FILE* OpenForWriting(const std::filesystem::path& path) {
-#if defined(_WIN32)
-    return _wfopen(path.c_str(), L"wb");
-#else
-    return std::fopen(path.c_str(), "wb");
-#endif
+// The lines in order, each handed to write(data, size), which says whether it took them.
+template <typename WriteBytes>
+CsvStatus WriteLines(const CTestZorDoc& doc, const int (&present)[kChannelCount], WriteBytes write) {
+    std::string line;
+    line.reserve(kLineReserve);
+    const int count = std::clamp(doc.m_nCount, 0, CTestZorDoc::kMaxPoints);
+    for (int point = 0; point < count; ++point) {
+        BuildCsvLine(line, doc, present, point);
+        if (!write(line.data(), line.size())) return CsvStatus::WriteFailed;
+    }
+    return CsvStatus::Ok;
 }
 
 }  // namespace
@@ -59,26 +57,22 @@ void BuildCsvLine(std::string& line, const CTestZorDoc& doc, const int (&present
 }
 
 CsvStatus WriteCsvLines(std::FILE* file, const CTestZorDoc& doc, const int (&present)[kChannelCount]) {
-    std::string line;
-    line.reserve(kLineReserve);
-    const int count = std::clamp(doc.m_nCount, 0, CTestZorDoc::kMaxPoints);
-    for (int point = 0; point < count; ++point) {
-        BuildCsvLine(line, doc, present, point);
-        if (std::fwrite(line.data(), 1, line.size(), file) != line.size()) return CsvStatus::WriteFailed;
-    }
-    return CsvStatus::Ok;
+    return WriteLines(doc, present, [file](const char* data, std::size_t size) {
+        return std::fwrite(data, 1, size, file) == size;
+    });
 }
 
 CsvStatus WriteCsvFile(const std::filesystem::path& path, const CTestZorDoc& doc,
-                       const int (&present)[kChannelCount]) {
-    FileHandle file(OpenForWriting(path));
-    if (!file) return CsvStatus::CreateFailed;
-    std::setvbuf(file.get(), nullptr, _IOFBF, kStreamBuffer);
-    const CsvStatus written = WriteCsvLines(file.get(), doc, present);
-    // Closing writes out the buffer; a failure there loses the last lines just like a failed write.
-    const bool closed = std::fclose(file.release()) == 0;
-    if (written != CsvStatus::Ok) return written;
-    return closed ? CsvStatus::Ok : CsvStatus::CloseFailed;
+                       const int (&present)[kChannelCount], std::error_code* reason) {
+    SafeFile file(path);
+    CsvStatus status = CsvStatus::CreateFailed;
+    if (file.Open()) {
+        status = WriteLines(doc, present, [&file](const char* data, std::size_t size) { return file.Write(data, size); });
+        if (status == CsvStatus::Ok && !file.Commit()) status = CsvStatus::CloseFailed;
+    }
+    file.Discard();
+    if (reason != nullptr) *reason = file.Error();
+    return status;
 }
 
 }  // namespace zor

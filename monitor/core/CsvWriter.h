@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "MonitorState.h"
 #include "TestZorDoc.h"
@@ -18,14 +19,15 @@ inline constexpr char kCsvExtension[] = "csv";
 enum class CsvStatus {
     Ok,
     CreateFailed,  // the file could not be created or opened for writing
-    WriteFailed,   // writing stopped part-way (a full disk); the file is incomplete
-    CloseFailed,   // the last buffered lines could not be written out
+    WriteFailed,   // writing stopped part-way (a full disk)
+    CloseFailed,   // the last lines could not be written out, synced or put in place of the old file
 };
 
-// Writes lines 0 to doc.m_nCount - 1 with the channels present now; an existing file is replaced.
-// The caller reports every status but Ok to the operator.
+// Writes lines 0 to doc.m_nCount - 1 with the channels present now; an existing file is replaced without
+// asking, but only once the new one is complete: a failure leaves it byte for byte (see SafeFile.h).
+// The caller reports every status but Ok to the operator; reason, when given, receives the system's one.
 CsvStatus WriteCsvFile(const std::filesystem::path& path, const CTestZorDoc& doc,
-                       const int (&present)[kChannelCount]);
+                       const int (&present)[kChannelCount], std::error_code* reason = nullptr);
 
 // The same text into an open stream; Ok or WriteFailed. For the file writer and its measurements.
 CsvStatus WriteCsvLines(std::FILE* file, const CTestZorDoc& doc, const int (&present)[kChannelCount]);

@@ -7,6 +7,7 @@
 
 #include "CsvWriter.h"
 #include "PlainMessageBox.h"
+#include "SystemErrorText.h"
 #include "TestZorView.h"
 
 namespace {
@@ -40,8 +41,10 @@ void CTestZorView::OnBnClickedSave() {
     // Owned by the main window, as a dialog without an explicit parent is.
     const QString path = AskCsvPath(window());
     if (path.isEmpty()) return;
-    const zor::CsvStatus status = zor::WriteCsvFile(std::filesystem::path(path.toStdU16String()), m_doc, m_bPresent);
+    std::error_code reason;
+    const zor::CsvStatus status =
+        zor::WriteCsvFile(std::filesystem::path(path.toStdU16String()), m_doc, m_bPresent, &reason);
     if (status == zor::CsvStatus::Ok) return;
-    zor::ExecMessageBox(QMessageBox::Warning, MessageBoxTitle(), CsvFailureText(status, QDir::toNativeSeparators(path)),
-                        QMessageBox::Ok, this);
+    const QString text = zor::WithSystemReason(CsvFailureText(status, QDir::toNativeSeparators(path)), reason);
+    zor::ExecMessageBox(QMessageBox::Warning, MessageBoxTitle(), text, QMessageBox::Ok, this);
 }

@@ -19,6 +19,7 @@
 
 #include "AboutDlg.h"
 #include "CommandLine.h"
+#include "FileSystemFaults.h"
 #include "MainFrame.h"
 #include "ProgramIcon.h"
 #include "ProfileSandbox.h"
@@ -120,6 +121,30 @@ private slots:
         QCOMPARE(ProfileSandbox::Open().value("Recent File List/File1").toString(), QString());  // written at exit
         app.ExitInstance(0);
         QCOMPARE(ProfileSandbox::Open().value("Recent File List/File1").toString(), path);
+    }
+
+    // Seen: Ctrl+S on a nearly full disk turned the record file into 0 bytes and said nothing.
+    void saveOnAFullDiskKeepsTheFileAndSaysWhy() {
+        zor::test::FullFileSystem disk;
+        if (!disk.Mounted()) QSKIP(disk.WhyNot().c_str());
+        QTemporaryDir elsewhere;
+        const QString path = QString::fromStdString((disk.Folder() / "bench.kelzord").string());
+        QVERIFY(QFile::copy(WriteRecordFile(elsewhere, "bench.kelzord", 5.0, 3), path));
+        const std::string old = zor::test::ReadAll(path.toStdString());
+        QVERIFY(disk.Fill());
+
+        CTestZorApp app;
+        zor::CommandLine commandLine;
+        commandLine.recordFile = path;
+        QVERIFY(app.InitInstance(commandLine));
+        Activate(app.GetMainWnd());
+        QString message;
+        DismissNextMessageBox(&message);
+        QTest::keyClick(app.GetMainWnd(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(message, QString("bench.kelzord\nFailed to save document.\nNo space left on device"));
+        QCOMPARE(zor::test::ReadAll(path.toStdString()), old);
+        QCOMPARE(zor::test::FolderNames(disk.Folder()), (std::vector<std::string>{"bench.kelzord", "filler"}));
+        app.ExitInstance(0);
     }
 
     void aRecordFileThatCannotBeOpenedEndsStartUp() {
@@ -462,6 +487,9 @@ private slots:
             QCOMPARE(zor.GetMainWnd()->statusBar()->findChild<QLabel*>()->text(), QString("レディ"));
             QCOMPARE(CTestZorView::VoltRangeText(), QString("設定範囲 0.5～1.0"));
             QCOMPARE(zor::RecordFileMessage(zor::RecordFileStatus::BadFormat, "x", true), QString("予期しないファイル形式です。"));
+            QCOMPARE(zor::RecordFileMessage(zor::RecordFileStatus::SaveFailed, "/m/x.kelzord", false,
+                                            std::make_error_code(std::errc::no_space_on_device)),
+                     QString("x.kelzord\nドキュメントの保存に失敗しました。\nデバイスに空き領域がありません"));
             CAboutDlg about(1, 2);
             QCOMPARE(about.windowTitle(), QString("バージョン情報 TestZor"));
             QCOMPARE(about.findChild<QLabel*>("stVersion")->text(), QString("Zor, Version 1.2"));

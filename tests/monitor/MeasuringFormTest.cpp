@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "DeviceObjects.h"
+#include "FileSystemFaults.h"
 #include "PdaCtrlEx.h"
 #include "FormControls.h"
 #include "ProfileSandbox.h"
@@ -198,8 +199,29 @@ private slots:
         ModalAnswerer answerer(path);
         Click("btnSave");
         QCOMPARE(answerer.boxes.size(), std::size_t{1});
-        QCOMPARE(answerer.boxes[0].text, QString("The file %1.csv could not be created.").arg(path));
+        QCOMPARE(answerer.boxes[0].text,
+                 QString("The file %1.csv could not be created.\nNo such file or directory").arg(path));
         QCOMPARE(answerer.boxes[0].title, QString("ZORT"));
+    }
+
+    // Seen: an export on a full disk said so, but left a cut-short file in place of the old one.
+    void csvExportOnAFullDiskKeepsTheOldFileAndSaysWhy() {
+        zor::test::FullFileSystem disk;
+        if (!disk.Mounted()) QSKIP(disk.WhyNot().c_str());
+        Click("btnDetect");
+        m_doc->m_nCount = 5000;  // more text than one buffer, so writing fails before the end
+        const std::filesystem::path csv = disk.Folder() / "run.csv";
+        const std::string old = "0.00,1.0000\r\n";
+        QVERIFY(zor::test::WriteAll(csv, old));
+        QVERIFY(disk.Fill());
+
+        const QString path = QString::fromStdString(csv.string());
+        ModalAnswerer answerer(path);
+        Click("btnSave");
+        QCOMPARE(answerer.boxes.size(), std::size_t{1});
+        QCOMPARE(answerer.boxes[0].text, QString("Writing the file %1 failed.\nNo space left on device").arg(path));
+        QCOMPARE(zor::test::ReadAll(csv), old);
+        QCOMPARE(zor::test::FolderNames(disk.Folder()), (std::vector<std::string>{"filler", "run.csv"}));
     }
 
     void refusedIntervalStartsNothing_data() {

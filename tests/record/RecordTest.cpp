@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "FileSystemFaults.h"
 #include "LittleEndian.h"
 #include "ProfileSandbox.h"
 #include "RecordFile.h"
@@ -48,6 +49,25 @@ void ExpectSameRecord(const CTestZorDoc& actual, const CTestZorDoc& expected, in
         for (int k = 0; k < points; ++k) QCOMPARE(actual.m_dValue[ch][k], expected.m_dValue[ch][k]);
     }
 }
+
+// A device that can only be read through, like a pipe: its length is known only at its end.
+class PipeDevice : public QIODevice {
+public:
+    explicit PipeDevice(const QByteArray& bytes) : m_left(bytes) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 size) override {
+        const qint64 n = std::min<qint64>(size, m_left.size());
+        std::memcpy(data, m_left.constData(), static_cast<std::size_t>(n));
+        m_left.remove(0, n);
+        return n == 0 ? -1 : n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_left;
+};
 
 long ResidentKilobytes() {
     std::ifstream status("/proc/self/status");
@@ -206,6 +226,67 @@ private slots:
         QCOMPARE(zor::LoadRecordFile(doc, path), zor::RecordFileStatus::Ok);
         QCOMPARE(doc.m_dUpper, 12.0);
         QCOMPARE(doc.m_dValue[2][0], 8.0);
+    }
+
+    void loadingKeepsThePointsBeyondTheFilesCount() {
+        CTestZorDoc source;
+        FillThreePoints(source);
+        const QByteArray file = Bytes(source);
+        for (bool pipe : {false, true}) {
+            CTestZorDoc doc;
+            for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) {
+                doc.m_dValue[ch][3] = 100.0 + ch;
+                doc.m_dValue[ch][CTestZorDoc::kMaxPoints - 1] = -1.0;
+            }
+            QBuffer buffer;
+            buffer.setData(file);
+            buffer.open(QIODevice::ReadOnly);
+            PipeDevice piped(file);
+            QIODevice& device = pipe ? static_cast<QIODevice&>(piped) : buffer;
+            QCOMPARE(doc.Load(device), zor::RecordFileStatus::Ok);
+            ExpectSameRecord(doc, source, 3);
+            for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) {
+                QCOMPARE(doc.m_dValue[ch][3], 100.0 + ch);
+                QCOMPARE(doc.m_dValue[ch][CTestZorDoc::kMaxPoints - 1], -1.0);
+            }
+        }
+    }
+
+    void aShortPipeLeavesTheRecordAsItWas() {
+        CTestZorDoc source;
+        FillThreePoints(source);
+        PipeDevice piped(Bytes(source).left(283));
+        CTestZorDoc doc;
+        doc.m_dValue[6][2] = 5.0;
+        QCOMPARE(doc.Load(piped), zor::RecordFileStatus::BadFormat);
+        QCOMPARE(doc.m_dValue[6][2], 5.0);
+        QCOMPARE(doc.m_dValue[0][0], 0.0);
+        QCOMPARE(doc.m_nCount, 0);
+    }
+
+    // Seen: on a nearly full disk the file became 0 bytes and the save reported success.
+    void savingOnAFullDiskKeepsTheOldFileAndSaysWhy() {
+        zor::test::FullFileSystem disk;
+        if (!disk.Mounted()) QSKIP(disk.WhyNot().c_str());
+        const QString path = QString::fromStdString((disk.Folder() / "run.kelzord").string());
+        CTestZorDoc doc;
+        FillThreePoints(doc);
+        QCOMPARE(zor::SaveRecordFile(doc, path), zor::RecordFileStatus::Ok);
+        const std::string old = zor::test::ReadAll(disk.Folder() / "run.kelzord");
+        QVERIFY(disk.Fill());
+
+        doc.m_nCount = 100;  // 6,492 bytes: held back in a buffer until the very end
+        QCOMPARE(zor::SaveRecordFile(doc, path), zor::RecordFileStatus::SaveFailed);
+        QCOMPARE(zor::test::ReadAll(disk.Folder() / "run.kelzord"), old);
+        QCOMPARE(zor::test::FolderNames(disk.Folder()), (std::vector<std::string>{"filler", "run.kelzord"}));
+
+        doc.m_nCount = 100000;  // 6.4 MB: fails while writing
+        std::error_code reason;
+        QCOMPARE(zor::SaveRecordFile(doc, path, &reason), zor::RecordFileStatus::SaveFailed);
+        QCOMPARE(zor::test::ReadAll(disk.Folder() / "run.kelzord"), old);
+        QCOMPARE(zor::test::FolderNames(disk.Folder()), (std::vector<std::string>{"filler", "run.kelzord"}));
+        QCOMPARE(zor::RecordFileMessage(zor::RecordFileStatus::SaveFailed, path, false, reason),
+                 QString("run.kelzord\nFailed to save document.\nNo space left on device"));
     }
 
     void failedSaveKeepsTheFileThatWasThere() {
