@@ -28,6 +28,7 @@ StartResult AcquisitionCycle::Start(std::string_view intervalText) {
     m_state.m_nTickCountdown = ticks;
     m_fullReported = false;
     ArmBoardPorts();
+    m_schedule.Start();
     return StartResult::Started;
 }
 
@@ -55,14 +56,18 @@ const TickResult& AcquisitionCycle::Tick(std::string_view unit) {
     const int ticks = std::max(1, TicksPerInterval(m_doc.m_dInterval));
     m_result.redrawGraph = false;
     m_result.recordFull = false;
+    m_result.fellBehind = false;
     std::fill(std::begin(m_result.hasLabel), std::end(m_result.hasLabel), false);
 
     m_result.rearmTimer = m_state.m_bRunning != 0;
-    if (m_state.m_nTickCountdown > 0) {
-        ReadPresentChannels();
-        if (--m_state.m_nTickCountdown != 0) return m_result;
+    if (m_state.m_nTickCountdown > 0) ReadPresentChannels();
+    if (m_state.m_nTickCountdown <= 0 || --m_state.m_nTickCountdown == 0) CompleteInterval(pointIndex, ticks, unit);
+    // After the work, so that its cost comes out of the wait instead of being added to it.
+    if (m_result.rearmTimer) {
+        const TickSchedule::Wait next = m_schedule.Next();
+        m_result.wait = next.wait;
+        m_result.fellBehind = next.fellBehind;
     }
-    CompleteInterval(pointIndex, ticks, unit);
     return m_result;
 }
 

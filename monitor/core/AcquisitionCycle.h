@@ -1,15 +1,18 @@
 // The measuring cycle below the widgets: Start and Stop, and the 100 ms tick that reads every present
-// channel, averages each display interval and stores it as one point of the record. The form only arms
-// its single-shot timer, sets the texts and enables the controls that the results ask for.
+// channel, averages each display interval and stores it as one point of the record. The ticks keep to
+// the run's own schedule (TickSchedule.h). The form only arms its single-shot timer for the wait each
+// tick gives, sets the texts and enables the controls that the results ask for.
 #ifndef ZOR_MONITOR_ACQUISITIONCYCLE_H
 #define ZOR_MONITOR_ACQUISITIONCYCLE_H
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
 #include "AcquisitionReader.h"
 #include "MonitorState.h"
 #include "TestZorDoc.h"
+#include "TickSchedule.h"
 
 namespace zor {
 
@@ -24,14 +27,16 @@ inline constexpr double kMaxIntervalSeconds = 999.0;
 int TicksPerInterval(double intervalSeconds);
 
 enum class StartResult {
-    Started,          // lock the controls, caption "Stop", arm timer 1
+    Started,          // lock the controls, caption "Stop", arm timer 1 with kTickMilliseconds
     IntervalRefused,  // show the input-error box with the range; nothing started, nothing changed
 };
 
 // What the form does after a tick. The cycle keeps one of these and reuses it, so a tick allocates
 // nothing beyond the label texts.
 struct TickResult {
-    bool rearmTimer = false;   // arm timer 1 again with kTickMilliseconds
+    bool rearmTimer = false;   // arm timer 1 again, with wait
+    std::chrono::milliseconds wait{kTickMilliseconds};  // until the run's next step; zero when overdue
+    bool fellBehind = false;   // the devices did not keep the pace; said once per run
     bool redrawGraph = false;  // run OnBnClickedUpdate, then DrawGraph
     bool recordFull = false;   // a point was lost for want of room; said once per run
     bool hasLabel[kChannelCount] = {};
@@ -40,10 +45,13 @@ struct TickResult {
 
 class AcquisitionCycle {
 public:
-    AcquisitionCycle(MonitorState& state, CTestZorDoc& doc, ChannelReader& reader)
-        : m_state(state), m_doc(doc), m_reader(reader) {}
+    // clock: the schedule's monotonic clock; empty for the system's.
+    AcquisitionCycle(MonitorState& state, CTestZorDoc& doc, ChannelReader& reader, TickSchedule::Clock clock = {})
+        : m_state(state), m_doc(doc), m_reader(reader),
+          m_schedule(std::chrono::milliseconds(kTickMilliseconds), std::move(clock)) {}
 
-    // intervalText is the interval edit's text; an accepted interval is stored in the record.
+    // intervalText is the interval edit's text; an accepted interval is stored in the record, and the
+    // run's schedule starts now.
     StartResult Start(std::string_view intervalText);
     // Leaves a tick that is already armed to arrive: it reads once more and stores nothing.
     void Stop();
@@ -61,6 +69,7 @@ private:
     MonitorState& m_state;
     CTestZorDoc& m_doc;
     ChannelReader& m_reader;
+    TickSchedule m_schedule;
     TickResult m_result;
     bool m_fullReported = false;
 };

@@ -62,6 +62,7 @@ public:
     static QString CsvCloseFailedText(const QString& path);
     static QString RecordFullText();     // status bar, once per run
     static QString NothingFoundText();   // status bar, after a detection that found no device
+    static QString FallingBehindText();  // status bar, once per run
     static QString MessageBoxTitle();    // the application's name, as the framework titles its boxes
 
     // Detection and release.

@@ -1,5 +1,6 @@
-// Start, Stop and the 100 ms tick. The core keeps the cycle; the form locks and unlocks its controls, arms
-// the single-shot timer after each tick's work and shows what the tick reports.
+// Start, Stop and the 100 ms tick. The core keeps the cycle and its schedule; the form locks and unlocks
+// its controls, arms the single-shot timer after each tick's work for the wait the tick gives and shows
+// what the tick reports.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,12 +67,14 @@ void CTestZorView::ShowTick(const zor::TickResult& result) {
         if (result.hasLabel[ch]) SetOutputText(ch, QString::fromStdString(result.label[ch]));
     }
     if (result.recordFull) emit StatusText(RecordFullText());
+    if (result.fellBehind) emit StatusText(FallingBehindText());
     if (result.redrawGraph) {
         OnBnClickedUpdate();
         DrawGraph();
     }
-    // Armed only now, so a slow tick delays the next one instead of queueing several.
-    if (result.rearmTimer) SetTimer(kAcquisitionTimer, kTimerPeriodMs);
+    // Armed only now, so ticks never overlap; the wait is what is left of the run's current step, so a
+    // slow tick shortens the next wait instead of delaying every later tick.
+    if (result.rearmTimer) SetTimer(kAcquisitionTimer, static_cast<int>(result.wait.count()));
 }
 
 double CTestZorView::ReadChannel(int ch) {

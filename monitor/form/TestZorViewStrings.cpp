@@ -48,4 +48,9 @@ QString CTestZorView::NothingFoundText() {
                                        "No module or board was found. kel-usb-diag tells what it sees and why.");
 }
 
+QString CTestZorView::FallingBehindText() {
+    return QCoreApplication::translate(
+        "TickSchedule", "The measurement is falling behind its 100 ms pace: the devices answer more slowly than that.");
+}
+
 QString CTestZorView::MessageBoxTitle() { return QStringLiteral("ZORT"); }

@@ -360,4 +360,11 @@ t</source>
         <translation>取得</translation>
     </message>
 </context>
+<context>
+    <name>TickSchedule</name>
+    <message>
+        <source>The measurement is falling behind its 100 ms pace: the devices answer more slowly than that.</source>
+        <translation>測定が 100 ms の周期に遅れています。デバイスの応答がそれより遅いためです。</translation>
+    </message>
+</context>
 </TS>

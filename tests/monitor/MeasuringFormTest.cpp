@@ -398,6 +398,7 @@ private slots:
         Click("btnStart");
         QTest::mouseClick(Control<QLabel>(*m_view, "stOutput5"), Qt::LeftButton);
         const QString csvFailure = CTestZorView::CsvCreateFailedText("x.csv");
+        const QString fallingBehind = CTestZorView::FallingBehindText();
         zor::InstallTranslators(app, QLocale(QLocale::English, QLocale::UnitedStates));
 
         QCOMPARE(answerer.boxes.size(), std::size_t{3});
@@ -407,6 +408,7 @@ private slots:
         QCOMPARE(answerer.boxes[1].text, QString("設定範囲 0.1～999"));
         QCOMPARE(answerer.boxes[2].text, QString("シリアル: \"A0001\", ファームウェア: 1.32.3\n"));
         QCOMPARE(csvFailure, QString("ファイル x.csv を作成できませんでした。"));
+        QCOMPARE(fallingBehind, QString("測定が 100 ms の周期に遅れています。デバイスの応答がそれより遅いためです。"));
     }
 
 private:
