@@ -66,6 +66,7 @@ void CTestZorView::ShowTick(const zor::TickResult& result) {
         if (result.hasLabel[ch]) SetOutputText(ch, QString::fromStdString(result.label[ch]));
     }
     if (result.recordFull) emit StatusText(RecordFullText());
+    if (result.journalNotice != zor::JournalNotice::None) emit StatusText(JournalNoticeText(result.journalNotice));
     if (result.redrawGraph) {
         OnBnClickedUpdate();
         DrawGraph();
