@@ -53,8 +53,14 @@ bool MakeFolders(const std::filesystem::path& dir, std::string* error) {
     std::filesystem::path partial;
     for (const auto& part : dir) {
         partial /= part;
-        if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) continue;
-        if (error) *error = partial.string() + ": " + std::strerror(errno);
+        if (::mkdir(partial.c_str(), 0700) == 0) continue;
+        int reason = errno;
+        struct stat existing {};
+        if (reason == EEXIST) {
+            if (::stat(partial.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) continue;
+            reason = ENOTDIR;
+        }
+        if (error) *error = partial.string() + ": " + std::strerror(reason);
         return false;
     }
     return true;
@@ -121,7 +127,12 @@ sqlite3* OpenDatabase(const std::filesystem::path& path, std::string* error) {
 
 void CloseDatabase(sqlite3* db) { sqlite3_close(db); }
 
-std::string LastError(sqlite3* db) { return sqlite3_errmsg(db); }
+std::string LastError(sqlite3* db) {
+    std::string text = sqlite3_errmsg(db);
+    // SQLite's words say what failed; the system's say why ("Read-only file system").
+    if (const int reason = sqlite3_system_errno(db); reason != 0) text += std::string(" (") + std::strerror(reason) + ')';
+    return text;
+}
 
 bool Execute(sqlite3* db, const char* sql, std::string* error) {
     char* message = nullptr;

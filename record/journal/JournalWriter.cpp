@@ -108,12 +108,13 @@ public:
         return JournalNotice::None;
     }
 
+    // Waits for a whole pass of the writer that starts after this call, so everything handed over
+    // before it has been committed or refused.
     void Flush() {
-        const std::uint64_t target = m_head.load(std::memory_order_relaxed);
         std::unique_lock lock(m_mutex);
-        m_flushTarget = std::max(m_flushTarget, target);
+        const std::uint64_t request = ++m_flushRequests;
         m_wake.notify_all();
-        m_flushed.wait(lock, [&] { return m_committed >= target; });
+        m_flushed.wait(lock, [&] { return m_flushesServed >= request; });
     }
 
     std::uint64_t Dropped() const { return m_dropped.load(std::memory_order_relaxed); }
@@ -139,12 +140,13 @@ private:
         Open();
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_wake.wait_for(lock, kCommitPeriod, [&] { return m_stopping || m_flushTarget > m_committed; });
+            m_wake.wait_for(lock, kCommitPeriod, [&] { return m_stopping || m_flushRequests > m_flushesServed; });
             const bool stopping = m_stopping;
+            const std::uint64_t requests = m_flushRequests;
             lock.unlock();
             const std::uint64_t done = Drain();
             lock.lock();
-            m_committed = done;
+            m_flushesServed = requests;
             m_flushed.notify_all();
             if (stopping && done == m_head.load(std::memory_order_acquire)) break;
         }
@@ -344,8 +346,8 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_flushed;
     bool m_stopping = false;
-    std::uint64_t m_flushTarget = 0;
-    std::uint64_t m_committed = 0;
+    std::uint64_t m_flushRequests = 0;
+    std::uint64_t m_flushesServed = 0;
 
     // Writer side only.
     sqlite3* m_db = nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "JournalDb.h"
@@ -97,7 +98,10 @@ bool ReadPoints(sqlite3* db, std::int64_t run, std::vector<StoredPoint>* points,
         StoredPoint& point = points->emplace_back();
         point.index = static_cast<int>(index);
         point.time = query.Double(1);
-        for (int ch = 0; ch < kJournalChannels; ++ch) point.value[ch] = query.Double(2 + ch);
+        // SQLite keeps a NaN as NULL; every value is written, so a NULL was a NaN.
+        for (int ch = 0; ch < kJournalChannels; ++ch) {
+            point.value[ch] = query.IsNull(2 + ch) ? std::numeric_limits<double>::quiet_NaN() : query.Double(2 + ch);
+        }
     }
     if (!query.Done()) {
         if (error) *error = journal::LastError(db);
