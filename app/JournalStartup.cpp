@@ -60,7 +60,8 @@ std::int64_t OfferUnfinishedRun(const std::filesystem::path& journalPath, CTestZ
                                 QWidget* parent) {
     // A journal that cannot be opened has nothing to offer; the writer says so once a run starts.
     std::unique_ptr<RunJournal> journal = RunJournal::Open(journalPath, nullptr);
-    if (!journal) return 0;
+    // A run another program is measuring is not abandoned.
+    if (!journal || journal->WriterActive()) return 0;
     const std::optional<RunInfo> run = journal->UnfinishedLastRun();
     if (!run) return 0;
     const bool restore = AskToRestore(*run, parent);

@@ -1,7 +1,10 @@
 #include "JournalDb.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -126,6 +129,35 @@ sqlite3* OpenDatabase(const std::filesystem::path& path, std::string* error) {
 }
 
 void CloseDatabase(sqlite3* db) { sqlite3_close(db); }
+
+namespace {
+
+std::string LockPath(const std::filesystem::path& journal) { return journal.string() + ".lock"; }
+
+}  // namespace
+
+int HoldWriterLock(const std::filesystem::path& journal) {
+    const int fd = ::open(LockPath(journal).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void ReleaseWriterLock(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+bool WriterLockHeld(const std::filesystem::path& journal) {
+    const int fd = ::open(LockPath(journal).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;  // no writer ever ran here, or none can
+    // A separate open file description: a shared lock of this very process counts as held too.
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
 
 std::string LastError(sqlite3* db) {
     std::string text = sqlite3_errmsg(db);

@@ -20,6 +20,13 @@ namespace zor::journal {
 sqlite3* OpenDatabase(const std::filesystem::path& path, std::string* error);
 void CloseDatabase(sqlite3* db);
 
+// The lock file beside the journal that every writer holds shared for its life; the kernel lets go of it
+// when the process ends in any way. Returns the descriptor, or -1.
+int HoldWriterLock(const std::filesystem::path& journal);
+void ReleaseWriterLock(int fd);
+// True when some writer, in this process or another, holds the lock.
+bool WriterLockHeld(const std::filesystem::path& journal);
+
 // The connection's last error as text, e.g. "database or disk is full".
 std::string LastError(sqlite3* db);
 

@@ -153,6 +153,7 @@ private:
         lock.unlock();
         m_statements.reset();
         journal::CloseDatabase(m_db);
+        journal::ReleaseWriterLock(m_lock);
     }
 
     void Open() {
@@ -163,6 +164,15 @@ private:
             return;
         }
         m_statements.emplace(m_db);
+        // Another program starting meanwhile must not take this journal's open run for an abandoned one.
+        m_lock = journal::HoldWriterLock(m_path);
+    }
+
+    bool StartsARun(std::uint64_t tail, std::uint64_t head) const {
+        for (std::uint64_t i = tail; i < head; ++i) {
+            if (m_ring[i % kQueueEvents].kind == Event::Kind::Begin) return true;
+        }
+        return false;
     }
 
     // Writes everything queued in one transaction; returns the queue position handled.
@@ -170,10 +180,12 @@ private:
         const std::uint64_t tail = m_tail.load(std::memory_order_relaxed);
         const std::uint64_t head = m_head.load(std::memory_order_acquire);
         if (tail == head && m_pendingEnds.empty()) return head;
+        // A journal that could not be opened is tried again when a run starts: a folder made writable
+        // meanwhile is used from then on.
+        if (!m_db && StartsARun(tail, head)) Open();
         if (!m_db) {
             for (std::uint64_t i = tail; i < head; ++i) Discard(m_ring[i % kQueueEvents]);
             m_tail.store(head, std::memory_order_release);
-            Open();  // a folder made writable again is used from the next batch on
             return head;
         }
         m_batch = Batch{m_state.run, {}, {}};
@@ -351,6 +363,7 @@ private:
 
     // Writer side only.
     sqlite3* m_db = nullptr;
+    int m_lock = -1;
     std::optional<Statements> m_statements;
     State m_state;
     Batch m_batch;

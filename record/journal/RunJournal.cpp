@@ -159,6 +159,8 @@ std::optional<RunInfo> RunJournal::FindRun(std::int64_t id, std::string* error) 
     return std::move(runs.front());
 }
 
+bool RunJournal::WriterActive() const { return journal::WriterLockHeld(m_path); }
+
 std::optional<RunInfo> RunJournal::UnfinishedLastRun(std::string* error) {
     std::vector<RunInfo> runs = QueryRuns(m_db, "ORDER BY id DESC LIMIT 1", 0, error);
     if (runs.empty() || runs.front().end != RunEnd::Open) return std::nullopt;

@@ -83,6 +83,10 @@ public:
     // Every run, oldest first. Empty with *error set when the journal cannot be read.
     std::vector<RunInfo> ListRuns(std::string* error = nullptr);
     std::optional<RunInfo> FindRun(std::int64_t id, std::string* error = nullptr);
+    // True while a JournalWriter, in this process or another (a second program, zor-cli), has the journal:
+    // its open run is then being measured, not abandoned.
+    bool WriterActive() const;
+
     // The newest run, when it is still open; what start-up offers to restore.
     std::optional<RunInfo> UnfinishedLastRun(std::string* error = nullptr);
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -32,6 +33,7 @@
 #include "ProfileSandbox.h"
 #include "RecordFile.h"
 #include "RunJournal.h"
+#include "MainFrame.h"
 #include "TestZorApp.h"
 #include "TestZorDoc.h"
 #include "TestZorView.h"
@@ -253,6 +255,33 @@ private slots:
         for (const zor::RunInfo& run : journal->ListRuns()) ends.push_back(run.end);
         QCOMPARE(ends, (std::vector<zor::RunEnd>{zor::RunEnd::Stopped, zor::RunEnd::Stopped, zor::RunEnd::Exited}));
         QVERIFY(!journal->UnfinishedLastRun());
+    }
+
+    void unwritableJournalIsSaidInTheStatusBarAndMeasuringGoesOn() {
+        QTemporaryDir home;
+        QFile notAFolder(home.filePath(QStringLiteral("state")));
+        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        notAFolder.close();
+        qputenv("XDG_STATE_HOME", notAFolder.fileName().toLocal8Bit());
+
+        Operator operatorAtTheBench(Qt::Key_Return, QString());
+        CTestZorApp app;
+        QVERIFY(app.InitInstance(SimulatedBench()));
+        QCOMPARE(operatorAtTheBench.questions.size(), 0);
+        CTestZorView& view = *app.GetView();
+        view.findChild<QLineEdit*>(QStringLiteral("edInterval"))->setText(QStringLiteral("0.1"));
+        view.OnBnClickedDetect();
+        view.OnBnClickedStart();
+        QStatusBar* status = app.GetMainWnd()->statusBar();
+        const QString notice = CTestZorView::JournalNoticeText(zor::JournalNotice::Unwritable);
+        QTRY_COMPARE_WITH_TIMEOUT(status->currentMessage(), notice, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.GetDocument()->m_nCount >= 5, 30000);
+        // Said once: cleared by hand, it stays away for the rest of the run.
+        status->clearMessage();
+        const int count = app.GetDocument()->m_nCount;
+        QTRY_VERIFY_WITH_TIMEOUT(app.GetDocument()->m_nCount >= count + 5, 30000);
+        QCOMPARE(status->currentMessage(), QString());
+        view.OnBnClickedStart();
     }
 
 private:

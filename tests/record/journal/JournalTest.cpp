@@ -156,10 +156,13 @@ TEST_F(JournalTest, RunKeepsItsSettingsDevicesPointsAndEndingAndRestoresBitForBi
         writer.BeginRun(Settings(0.5, 0, 0.0));
         AddPoints(writer, 0, 100, 0.5, 0.0);
         writer.EndRun(RunEnd::Stopped);
+        writer.Flush();
+        EXPECT_TRUE(OpenJournal(path)->WriterActive());  // its run is being measured, not abandoned
     }
     EXPECT_EQ(fs::status(path.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
 
     auto journal = OpenJournal(path);
+    EXPECT_FALSE(journal->WriterActive());
     const std::vector<RunInfo> runs = journal->ListRuns();
     ASSERT_EQ(runs.size(), 1u);
     const RunInfo& run = runs[0];
@@ -479,6 +482,7 @@ TEST_F(JournalTest, KilledProcessLosesAtMostTheLastSecond) {
     ASSERT_TRUE(WIFSIGNALED(status));
 
     auto journal = OpenJournal(path);
+    EXPECT_FALSE(journal->WriterActive());  // the killed writer's lock went with it
     const std::optional<RunInfo> run = journal->UnfinishedLastRun();
     ASSERT_TRUE(run);
     ASSERT_TRUE(journal->LoadRun(run->id, *doc, nullptr));
