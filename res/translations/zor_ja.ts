@@ -195,7 +195,7 @@ Please verify that the correct path and file name are given.</source>
         <source>The last measurement did not end (started %1 UTC, %2 points in the run journal).
 Restore its points into the record?</source>
         <translation>前回の測定は終了していません (開始 %1 UTC、測定ジャーナルに %2 点)。
-その測定点を記録に復元しますか?</translation>
+その測定点を記録に復元しますか？</translation>
     </message>
     <message>
         <source>Restore</source>

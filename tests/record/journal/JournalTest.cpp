@@ -495,6 +495,7 @@ TEST_F(JournalTest, KilledProcessLosesAtMostTheLastSecond) {
     const auto lastSecond = (killedAt - std::chrono::seconds(1)).time_since_epoch().count();
     while (oldEnough < handedOver && progress->handedAt[oldEnough] <= lastSecond) ++oldEnough;
     EXPECT_GE(journaled, oldEnough) << "handed over " << handedOver;
+    RecordProperty("points_lost", handedOver - journaled);
     ::munmap(shared, sizeof(ChildProgress));
 }
 
