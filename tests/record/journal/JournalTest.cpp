@@ -18,7 +18,6 @@
 #include <fstream>
 #include <limits>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +115,17 @@ void ExpectPoints(const CTestZorDoc& doc, int from, int to) {
     }
 }
 
+// 2026-12-15T08:00:50.123Z: digits where the pattern has 9, the rest as written.
+bool IsUtcIso8601(const std::string& text) {
+    const std::string pattern = "9999-99-99T99:99:99.999Z";
+    if (text.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) return false;
+    }
+    return true;
+}
+
 std::unique_ptr<RunJournal> OpenJournal(const fs::path& path) {
     std::string error;
     auto journal = RunJournal::Open(path, &error);
@@ -166,9 +176,8 @@ TEST_F(JournalTest, RunKeepsItsSettingsDevicesPointsAndEndingAndRestoresBitForBi
     const std::vector<RunInfo> runs = journal->ListRuns();
     ASSERT_EQ(runs.size(), 1u);
     const RunInfo& run = runs[0];
-    const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
-    EXPECT_TRUE(std::regex_match(run.started, iso)) << run.started;
-    EXPECT_TRUE(std::regex_match(run.ended, iso)) << run.ended;
+    EXPECT_TRUE(IsUtcIso8601(run.started)) << run.started;
+    EXPECT_TRUE(IsUtcIso8601(run.ended)) << run.ended;
     EXPECT_EQ(run.end, RunEnd::Stopped);
     EXPECT_STREQ(RunEndName(run.end), "stop");
     EXPECT_EQ(run.points, 100);
