@@ -37,6 +37,7 @@
 #include "TestZorApp.h"
 #include "TestZorDoc.h"
 #include "TestZorView.h"
+#include "Translations.h"
 
 namespace {
 
@@ -210,14 +211,7 @@ private slots:
     }
 
     void declinedRunStaysInTheJournalAndIsNotAskedAgain() {
-        {
-            zor::JournalWriter writer(m_journalPath.toStdString());
-            zor::RunSettings run;
-            run.present[0] = true;
-            writer.BeginRun(run);
-            const double values[8] = {1.5, 0, 0, 0, 0, 0, 0, 0};
-            for (int index = 0; index < 5; ++index) writer.AddPoint(index, index * 1.0, values);
-        }
+        LeaveUnfinishedRun();
         for (int start = 0; start < 2; ++start) {
             Operator operatorAtTheBench(Qt::Key_Escape, QString());
             CTestZorApp app;
@@ -284,7 +278,35 @@ private slots:
         view.OnBnClickedStart();
     }
 
+    void japaneseOperatorIsAskedInJapanese() {
+        LeaveUnfinishedRun();
+        zor::InstallTranslators(*qApp, QLocale(QLocale::Japanese, QLocale::Japan));
+        Operator operatorAtTheBench(Qt::Key_Escape, QString());
+        {
+            CTestZorApp app;
+            QVERIFY(app.InitInstance(zor::CommandLine{}));
+        }
+        const QString notice = CTestZorView::JournalNoticeText(zor::JournalNotice::Unwritable);
+        zor::InstallTranslators(*qApp, QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(operatorAtTheBench.questions.size(), 1);
+        QVERIFY2(operatorAtTheBench.questions[0].startsWith(QStringLiteral("前回の測定は終了していません")),
+                 qPrintable(operatorAtTheBench.questions[0]));
+        QCOMPARE(operatorAtTheBench.defaultButtonText, QStringLiteral("復元する"));
+        QCOMPARE(operatorAtTheBench.escapeButtonText, QStringLiteral("復元しない"));
+        QCOMPARE(notice, QStringLiteral("測定ジャーナルに書き込めません。測定はジャーナルなしで続きます。"));
+    }
+
 private:
+    // A run of five points that never ended, as a killed program leaves it.
+    void LeaveUnfinishedRun() {
+        zor::JournalWriter writer(m_journalPath.toStdString());
+        zor::RunSettings run;
+        run.present[0] = true;
+        writer.BeginRun(run);
+        const double values[8] = {1.5, 0, 0, 0, 0, 0, 0, 0};
+        for (int index = 0; index < 5; ++index) writer.AddPoint(index, index * 1.0, values);
+    }
+
     // The real program on the fixed bench at 0.1 s, killed once the journal holds enough points.
     void KillProgramMidRun() {
         QTemporaryDir home;
