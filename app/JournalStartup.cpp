@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSettings>
 
+#include "PlainMessageBox.h"
 #include "Profile.h"
 #include "TestZorView.h"
 
@@ -41,11 +42,11 @@ QString RestoreFailedText(const QString& reason) {
 namespace {
 
 bool AskToRestore(const RunInfo& run, QWidget* parent) {
-    // The start time is the journal's text; it is shown as plain text, never as markup.
+    // The start time is the journal's text: shown as plain text, never as markup.
     QMessageBox box(QMessageBox::Question, CTestZorView::MessageBoxTitle(),
                     RestoreQuestionText(QString::fromStdString(run.started), run.points), QMessageBox::NoButton,
                     parent);
-    box.setTextFormat(Qt::PlainText);
+    MakePlain(box);
     QPushButton* restore = box.addButton(RestoreButtonText(), QMessageBox::AcceptRole);
     QPushButton* decline = box.addButton(DeclineButtonText(), QMessageBox::RejectRole);
     box.setDefaultButton(restore);
@@ -70,10 +71,8 @@ std::int64_t OfferUnfinishedRun(const std::filesystem::path& journalPath, CTestZ
     double nextElapsed = 0.0;
     std::string reason;
     if (!journal->LoadRun(run->id, doc, &nextElapsed, &reason)) {
-        QMessageBox box(QMessageBox::Warning, CTestZorView::MessageBoxTitle(),
-                        RestoreFailedText(QString::fromStdString(reason)), QMessageBox::Ok, parent);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        ExecMessageBox(QMessageBox::Warning, CTestZorView::MessageBoxTitle(),
+                       RestoreFailedText(QString::fromStdString(reason)), QMessageBox::Ok, parent);
         return 0;
     }
     view.ShowRestoredRecord(doc.m_nCount, nextElapsed);
