@@ -8,6 +8,8 @@
 #include <QStatusBar>
 
 #include "AboutDlg.h"
+#include "JournalStartup.h"
+#include "JournalWriter.h"
 #include "MainFrame.h"
 #include "PlainMessageBox.h"
 #include "Profile.h"
@@ -49,7 +51,23 @@ bool CTestZorApp::InitInstance(const zor::CommandLine& commandLine) {
     m_nVersionMinor = ZOR_VERSION_MINOR;
     m_pMainWnd->show();
     m_pMainWnd->setAcceptDrops(true);
+    StartJournal();
     return true;
+}
+
+// An unfinished run is offered before the journal takes new runs, so a restored record's next run
+// continues it there as well.
+void CTestZorApp::StartJournal() {
+    const std::filesystem::path path = zor::RunJournal::DefaultPath();
+    const std::int64_t restored = zor::OfferUnfinishedRun(path, *m_pDoc, *m_pView, m_pMainWnd.get());
+    m_pJournal = std::make_unique<zor::JournalWriter>(path, zor::JournalLimitsFromProfile());
+    if (restored != 0) {
+        m_pJournal->AdoptRun(restored);
+        // The restored points belong to no file yet: Ctrl+S asks for one instead of overwriting the
+        // record file named on the command line.
+        m_strPathName.clear();
+    }
+    m_pRunLog = m_pJournal.get();
 }
 
 bool CTestZorApp::CreateDocumentAndFrame() {
@@ -73,10 +91,14 @@ bool CTestZorApp::CreateDocumentAndFrame() {
 }
 
 // The window goes first (the form closes the modules while their controller still exists), then the
-// record (it writes the display interval), then the controllers.
+// journal, then the record (it writes the display interval), then the controllers.
 int CTestZorApp::ExitInstance(int exitCode) {
+    // A run still going ends with the program; the writer commits everything before it goes.
+    if (m_pJournal) m_pJournal->EndRun(zor::RunEnd::Exited);
     m_pView = nullptr;
     m_pMainWnd.reset();
+    m_pRunLog = nullptr;
+    m_pJournal.reset();
     m_pDoc.reset();
     delete m_pZorCtrl;
     m_pZorCtrl = nullptr;

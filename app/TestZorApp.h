@@ -11,6 +11,10 @@
 #include "CommandLine.h"
 #include "DeviceObjects.h"
 
+namespace zor {
+class JournalWriter;
+}
+
 class CMainFrame;
 class CTestZorDoc;
 class CTestZorView;
@@ -48,6 +52,7 @@ public:
 
 private:
     bool CreateDocumentAndFrame();
+    void StartJournal();
     void LoadStdProfileSettings();
     void SaveStdProfileSettings() const;
     void AddToRecentFileList(const QString& path);
@@ -58,6 +63,7 @@ private:
     CTestZorView* m_pView = nullptr;  // owned by the main window
     QString m_strPathName;            // file of the last open or save; empty for a new record
     QStringList m_recentFiles;
+    std::unique_ptr<zor::JournalWriter> m_pJournal;
     bool m_bRecentFilesLoaded = false;
 };
 

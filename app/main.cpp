@@ -1,5 +1,6 @@
 // Zor [--simulate[=<bench file>]] [<record file>]
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -7,6 +8,7 @@
 #include "PlainMessageBox.h"
 #include "ProgramIcon.h"
 #include "TestZorApp.h"
+#include "TestZorView.h"
 #include "Translations.h"
 
 int main(int argc, char** argv) {
@@ -28,5 +30,12 @@ int main(int argc, char** argv) {
 
     CTestZorApp app;
     if (!app.InitInstance(commandLine)) return app.ExitInstance(1);
+    // For the tests that kill a measuring program: detect and start as an operator would click.
+    if (qEnvironmentVariableIsSet("ZOR_TEST_AUTOSTART")) {
+        QTimer::singleShot(0, app.GetView(), [view = app.GetView()] {
+            view->OnBnClickedDetect();
+            view->OnBnClickedStart();
+        });
+    }
     return app.ExitInstance(QApplication::exec());
 }

@@ -7,8 +7,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-bench"
 "$top/scripts/setup.sh"
 "$top/scripts/configure.sh" "$build"
-cmake --build "$build" --target graph_bench csv_bench tick_bench
-for program in graph_bench csv_bench tick_bench; do
+cmake --build "$build" --target graph_bench csv_bench tick_bench journal_bench
+for program in graph_bench csv_bench tick_bench journal_bench; do
   echo "== $program"
   "$build/bench/$program" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 done

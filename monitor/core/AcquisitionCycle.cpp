@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "ChannelInfo.h"
 #include "ClassicNumber.h"
 #include "ReadingText.h"
 
@@ -28,14 +29,49 @@ StartResult AcquisitionCycle::Start(std::string_view intervalText) {
     m_state.m_nTickCountdown = ticks;
     m_fullReported = false;
     ArmBoardPorts();
+    // The serials are read before the schedule starts, so their exchanges do not make the first tick late.
+    JournalRunStart();
     m_schedule.Start();
     return StartResult::Started;
+}
+
+// The run row says what was measured with what: the settings and each present channel's device serial,
+// in UTF-8 as the program shows it.
+void AcquisitionCycle::JournalRunStart() {
+    if (m_log == nullptr) return;
+    RunSettings run;
+    run.interval = m_doc.m_dInterval;
+    run.upper = m_doc.m_dUpper;
+    run.lower = m_doc.m_dLower;
+    run.firstIndex = m_doc.m_nCount;
+    run.startElapsed = m_state.m_dElapsed;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        run.controlVolt[ch] = m_doc.m_dControlVolt[ch];
+        run.present[ch] = m_state.m_bPresent[ch] != 0;
+        if (!run.present[ch]) continue;
+        if (ch < kModuleChannels) {
+            const std::string serial = GetModuleSerialText(m_reader.Modules(), ch);
+            run.serial[ch] = Latin1ToUtf8(serial.data(), serial.size());
+        } else {
+            run.serial[ch] = GetBoardSerialText(m_reader.Boards(), ch - kModuleChannels);
+        }
+    }
+    m_log->BeginRun(run);
+}
+
+// The record's eight slots as stored, so that restoring gives back the record file's bytes as well.
+void AcquisitionCycle::JournalPoint(int pointIndex, double time) {
+    if (m_log == nullptr) return;
+    double values[kChannelCount];
+    for (int ch = 0; ch < kChannelCount; ++ch) values[ch] = m_doc.m_dValue[ch][pointIndex];
+    m_log->AddPoint(pointIndex, time, values);
 }
 
 void AcquisitionCycle::Stop() {
     ClearAccumulators();
     m_state.m_bRunning = 0;
     m_state.m_nTickCountdown = 2;
+    if (m_log != nullptr) m_log->EndRun(RunEnd::Stopped);
     for (int port = 0; port < kBoardPorts; ++port) m_reader.Boards().SetLed(port, PdaLed1, LedOff);
 }
 
@@ -57,6 +93,7 @@ const TickResult& AcquisitionCycle::Tick(std::string_view unit) {
     m_result.redrawGraph = false;
     m_result.recordFull = false;
     m_result.fellBehind = false;
+    m_result.journalNotice = m_log != nullptr ? m_log->TakeNotice() : JournalNotice::None;
     std::fill(std::begin(m_result.hasLabel), std::end(m_result.hasLabel), false);
 
     m_result.rearmTimer = m_state.m_bRunning != 0;
@@ -91,7 +128,10 @@ void AcquisitionCycle::CompleteInterval(int pointIndex, int ticks, std::string_v
         m_doc.m_dTime[ch][pointIndex] = m_state.m_dElapsed;
         stored = true;
     }
-    if (stored) m_state.m_dElapsed += m_doc.m_dInterval;
+    if (stored) {
+        JournalPoint(pointIndex, m_state.m_dElapsed);
+        m_state.m_dElapsed += m_doc.m_dInterval;
+    }
     if (room) ++m_doc.m_nCount;
     // Also when full, so that the labels keep showing each interval's own average.
     ClearAccumulators();

@@ -11,6 +11,7 @@
 
 #include "AcquisitionReader.h"
 #include "MonitorState.h"
+#include "RunLog.h"
 #include "TestZorDoc.h"
 #include "TickSchedule.h"
 
@@ -39,6 +40,7 @@ struct TickResult {
     bool fellBehind = false;   // the devices did not keep the pace; said once per run
     bool redrawGraph = false;  // run OnBnClickedUpdate, then DrawGraph
     bool recordFull = false;   // a point was lost for want of room; said once per run
+    JournalNotice journalNotice = JournalNotice::None;  // for the status bar, at most once per run each
     bool hasLabel[kChannelCount] = {};
     std::string label[kChannelCount];
 };
@@ -60,11 +62,17 @@ public:
     // unit is the operator's text for microamperes.
     const TickResult& Tick(std::string_view unit);
 
+    // The journal each run and each stored point go to; null for none. Not changed during a run.
+    void SetRunLog(RunLog* log) { m_log = log; }
+    RunLog* GetRunLog() const { return m_log; }
+
 private:
     void ClearAccumulators();
     void ReadPresentChannels();
     void CompleteInterval(int pointIndex, int ticks, std::string_view unit);
     double LabelAverage(int ch, double average, std::string_view unit);
+    void JournalRunStart();
+    void JournalPoint(int pointIndex, double time);
 
     MonitorState& m_state;
     CTestZorDoc& m_doc;
@@ -72,6 +80,7 @@ private:
     TickSchedule m_schedule;
     TickResult m_result;
     bool m_fullReported = false;
+    RunLog* m_log = nullptr;
 };
 
 }  // namespace zor

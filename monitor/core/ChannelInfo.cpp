@@ -13,6 +13,14 @@ std::string ModuleText(ModuleAccess& modules, ModuleTextQuery query, int index) 
     return std::string(text, strnlen(text, kModuleTextCapacity));
 }
 
+// The program's own format strings, the same in every language.
+constexpr char kSerialFormatHead[] = "シリアル: \"";
+constexpr char kSerialFormatTail[] = "\", ";
+constexpr char kFirmwareFormatHead[] = "ファームウェア: ";
+constexpr char kFirmwareFormatTail[] = "\n";
+
+}  // namespace
+
 // Each byte is the character of the same number (Latin-1), written as UTF-8: the C library's conversion
 // of the original program, in the classic locale, maps bytes so, and a device text is no UTF-8 anyway.
 std::string Latin1ToUtf8(const char* bytes, std::size_t count) {
@@ -29,14 +37,6 @@ std::string Latin1ToUtf8(const char* bytes, std::size_t count) {
     }
     return text;
 }
-
-// The program's own format strings, the same in every language.
-constexpr char kSerialFormatHead[] = "シリアル: \"";
-constexpr char kSerialFormatTail[] = "\", ";
-constexpr char kFirmwareFormatHead[] = "ファームウェア: ";
-constexpr char kFirmwareFormatTail[] = "\n";
-
-}  // namespace
 
 std::string GetModuleNameText(ModuleAccess& modules, int index) {
     return ModuleText(modules, &ModuleAccess::GetZorName, index);
@@ -64,16 +64,22 @@ std::string FirmwareVersionText(unsigned int version) {
            std::to_string(version & 0xFF);
 }
 
-std::string GetBoardInfoText(BoardAccess& boards, int port) {
+std::string GetBoardSerialText(BoardAccess& boards, int port) {
     // The serial shows whatever the read left in the cleared field, also when it failed: a blank serial
-    // (0xFF bytes, which the library reports as invalid) shows as "ÿÿÿ…". A failed version shows 0.0.0.
+    // (0xFF bytes, which the library reports as invalid) shows as "ÿÿÿ…".
     char serial[kBoardSerialBytes] = {};
     boards.GetSerial(port, serial);
+    return Latin1ToUtf8(serial, strnlen(serial, kBoardSerialShown));
+}
+
+std::string GetBoardInfoText(BoardAccess& boards, int port) {
+    // A failed version shows 0.0.0.
+    const std::string serial = GetBoardSerialText(boards, port);
     unsigned int version = 0;
     if (boards.GetFirmwareVersion(port, &version) != Status_Success) version = 0;
 
     std::string text = kSerialFormatHead;
-    text += Latin1ToUtf8(serial, strnlen(serial, kBoardSerialShown));
+    text += serial;
     text += kSerialFormatTail;
     text += kFirmwareFormatHead;
     text += FirmwareVersionText(version);

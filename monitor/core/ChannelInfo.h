@@ -3,6 +3,7 @@
 #ifndef ZOR_MONITOR_CHANNELINFO_H
 #define ZOR_MONITOR_CHANNELINFO_H
 
+#include <cstddef>
 #include <string>
 
 #include "AcquisitionDevices.h"
@@ -24,6 +25,12 @@ std::string ModuleInfoText(ModuleAccess& modules, int index);
 
 // "%d.%d.%d" of bits 31-20, 19-8 and 7-0.
 std::string FirmwareVersionText(unsigned int version);
+
+// Each byte as the character of the same number (Latin-1), in UTF-8: how device texts are shown.
+std::string Latin1ToUtf8(const char* bytes, std::size_t count);
+
+// The board's serial as the information text shows it, in UTF-8 (see below).
+std::string GetBoardSerialText(BoardAccess& boards, int port);
 
 // The serial in quotes (up to its first NUL, at most 31 bytes, as read even when the read failed), then
 // the firmware version and a line break; a failed firmware read shows 0.0.0.

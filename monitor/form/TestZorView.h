@@ -12,6 +12,7 @@
 
 #include "DeviceObjects.h"
 #include "MonitorState.h"
+#include "RunLog.h"
 #include "TestZorDoc.h"
 #include "TestZorViewDevices.h"
 
@@ -63,6 +64,7 @@ public:
     static QString RecordFullText();     // status bar, once per run
     static QString NothingFoundText();   // status bar, after a detection that found no device
     static QString FallingBehindText();  // status bar, once per run
+    static QString JournalNoticeText(zor::JournalNotice notice);  // status bar, once per run each
     static QString MessageBoxTitle();    // the application's name, as the framework titles its boxes
 
     // Detection and release.
@@ -117,6 +119,11 @@ public:
     // CSV export.
     void OnBnClickedSave();
 
+    // The run journal: Clear ends the journal's run; a record restored from the journal (settings, points
+    // and count already in the record) is shown with its points, and the next run goes on from nextElapsed.
+    void JournalRecordCleared();
+    void ShowRestoredRecord(int count, double nextElapsed);
+
     // Channel information.
     void OnStnClickedOutput1();
     void OnStnClickedOutput2();
@@ -133,7 +140,8 @@ public:
     QString GetBoardInfoText(int port);
 
 signals:
-    // A text for the main frame's status bar (the record-full and nothing-found notices); empty clears it.
+    // A text for the main frame's status bar (the record-full, nothing-found and journal notices); empty
+    // clears it.
     void StatusText(const QString& text);
 
 protected:

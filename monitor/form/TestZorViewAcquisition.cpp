@@ -68,6 +68,7 @@ void CTestZorView::ShowTick(const zor::TickResult& result) {
     }
     if (result.recordFull) emit StatusText(RecordFullText());
     if (result.fellBehind) emit StatusText(FallingBehindText());
+    if (result.journalNotice != zor::JournalNotice::None) emit StatusText(JournalNoticeText(result.journalNotice));
     if (result.redrawGraph) {
         OnBnClickedUpdate();
         DrawGraph();

@@ -12,6 +12,8 @@ zor::FormDevices* CTestZorView::Devices() {
     if (!m_pFormDevices || !m_pFormDevices->MadeFor(m_devices)) {
         m_pFormDevices = std::make_unique<zor::FormDevices>(m_devices, *this, m_doc);
     }
+    // A run keeps the journal it started with.
+    if (!m_bRunning) m_pFormDevices->cycle.SetRunLog(m_devices.m_pRunLog);
     return m_pFormDevices.get();
 }
 

@@ -59,6 +59,7 @@ void CTestZorView::OnBnClickedClear() {
                             QMessageBox::Ok | QMessageBox::Cancel, this) != QMessageBox::Ok) {
         return;
     }
+    JournalRecordCleared();
     m_doc.m_nCount = 0;
     m_dElapsed = 0.0;
     DrawGraph();

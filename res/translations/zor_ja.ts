@@ -249,6 +249,37 @@ Please verify that the correct path and file name are given.</source>
     </message>
 </context>
 <context>
+    <name>RunJournal</name>
+    <message>
+        <source>The run journal cannot be written; the measurement goes on without it.</source>
+        <translation>測定ジャーナルに書き込めません。測定はジャーナルなしで続きます。</translation>
+    </message>
+    <message>
+        <source>The disk cannot keep up with the run journal: points are missing from it (the record keeps them).</source>
+        <translation>ディスクの書き込みが測定ジャーナルに追いつきません。ジャーナルに欠けている測定点があります (記録には残っています)。</translation>
+    </message>
+    <message>
+        <source>The last measurement did not end (started %1 UTC, %2 points in the run journal).
+Restore its points into the record?</source>
+        <translation>前回の測定は終了していません (開始 %1 UTC、測定ジャーナルに %2 点)。
+その測定点を記録に復元しますか？</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>復元する</translation>
+    </message>
+    <message>
+        <source>Do not restore</source>
+        <translation>復元しない</translation>
+    </message>
+    <message>
+        <source>The measurement could not be restored from the run journal:
+%1</source>
+        <translation>測定ジャーナルから測定を復元できませんでした:
+%1</translation>
+    </message>
+</context>
+<context>
     <name>TestZorViewForm</name>
     <message>
         <source>Zor Module Test</source>

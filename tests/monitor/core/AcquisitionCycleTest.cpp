@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <utility>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -235,6 +238,77 @@ TEST_F(AcquisitionCycleTest, BoardReadingIsTheMeanAndFlagsComeFromTheRecordsOfTh
     EXPECT_DOUBLE_EQ(reader.ReadBoardQueue(1), 0.5);
     EXPECT_FALSE(display.flagA[1]);
     EXPECT_TRUE(display.flagB[1]);
+}
+
+// What the cycle hands to the journal, as it arrives.
+struct RecordingRunLog : RunLog {
+    std::vector<RunSettings> begun;
+    std::vector<std::pair<int, double>> points;  // index, time
+    std::vector<std::vector<double>> values;
+    std::vector<RunEnd> ended;
+    std::deque<JournalNotice> notices;
+
+    void BeginRun(const RunSettings& settings) override { begun.push_back(settings); }
+    void AddPoint(int index, double time, const double (&v)[kJournalChannels]) override {
+        points.emplace_back(index, time);
+        values.emplace_back(std::begin(v), std::end(v));
+    }
+    void EndRun(RunEnd end) override { ended.push_back(end); }
+    JournalNotice TakeNotice() override {
+        if (notices.empty()) return JournalNotice::None;
+        const JournalNotice notice = notices.front();
+        notices.pop_front();
+        return notice;
+    }
+};
+
+TEST_F(AcquisitionCycleTest, JournalGetsEachRunWithItsDevicesEveryStoredPointAndTheStop) {
+    RecordingRunLog log;
+    cycle.SetRunLog(&log);
+    Present({1, 6});
+    modules.serial[1] = "M-SERIAL-1";
+    boards.serial[2] = "KB-SERIAL-2";
+    modules.reading[1] = 75.0;  // stored limited to 50.0
+    boards.Fill(2, 1, 2500.0);
+    doc->m_dValue[0][0] = 7.0;  // an absent channel's slot goes to the journal as the record holds it
+    doc->m_dControlVolt[1] = 0.8;
+    doc->m_dUpper = 60.0;
+    state.m_dElapsed = 3.0;
+    doc->m_nCount = 0;
+    Start("0.2");
+
+    ASSERT_EQ(log.begun.size(), 1u);
+    const RunSettings& run = log.begun[0];
+    EXPECT_EQ(run.interval, 0.2);
+    EXPECT_EQ(run.upper, 60.0);
+    EXPECT_EQ(run.controlVolt[1], 0.8);
+    EXPECT_EQ(run.firstIndex, 0);
+    EXPECT_EQ(run.startElapsed, 3.0);
+    const bool present[kJournalChannels] = {false, true, false, false, false, false, true, false};
+    EXPECT_TRUE(std::equal(std::begin(present), std::end(present), std::begin(run.present)));
+    EXPECT_EQ(run.serial[1], "M-SERIAL-1");
+    EXPECT_EQ(run.serial[6], "KB-SERIAL-2");
+    EXPECT_EQ(run.serial[0], "");
+
+    log.notices.push_back(JournalNotice::Behind);
+    EXPECT_EQ(Ticks(1).journalNotice, JournalNotice::Behind);
+    Ticks(3);
+    ASSERT_EQ(log.points.size(), 2u);
+    EXPECT_EQ(log.points[0], std::make_pair(0, 3.0));
+    EXPECT_EQ(log.points[1], std::make_pair(1, 3.2));
+    EXPECT_EQ(log.values[1], (std::vector<double>{0.0, 50.0, 0.0, 0.0, 0.0, 0.0, 2.5, 0.0}));
+    EXPECT_EQ(log.values[0][0], 7.0);
+    EXPECT_TRUE(log.ended.empty());
+
+    cycle.Stop();
+    Ticks(1);  // the tick still armed stores nothing, so journals nothing
+    EXPECT_EQ(log.ended, std::vector<RunEnd>{RunEnd::Stopped});
+    EXPECT_EQ(log.points.size(), 2u);
+
+    Start("0.2");  // the next run starts where the record stands
+    ASSERT_EQ(log.begun.size(), 2u);
+    EXPECT_EQ(log.begun[1].firstIndex, 2);
+    EXPECT_DOUBLE_EQ(log.begun[1].startElapsed, 3.4);
 }
 
 TEST(TicksPerInterval, TruncatesTowardZeroAndRefusesWhatCannotBeCounted) {

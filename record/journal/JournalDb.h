@@ -1,0 +1,76 @@
+// The journal's database below both sides: opening a connection with the settings both rely on, the
+// schema, and prepared statements whose values are always bound, never written into the SQL text.
+#ifndef ZOR_RECORD_JOURNAL_JOURNALDB_H
+#define ZOR_RECORD_JOURNAL_JOURNALDB_H
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "RunJournal.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zor::journal {
+
+// Opens or creates the journal at path (and its folder, mode 0700), in WAL mode with every commit
+// synced, and makes sure the schema is there. Null with the reason in *error.
+sqlite3* OpenDatabase(const std::filesystem::path& path, std::string* error);
+void CloseDatabase(sqlite3* db);
+
+// The lock file beside the journal that every writer holds shared for its life; the kernel lets go of it
+// when the process ends in any way. Returns the descriptor, or -1.
+int HoldWriterLock(const std::filesystem::path& journal);
+void ReleaseWriterLock(int fd);
+// True when some writer, in this process or another, holds the lock.
+bool WriterLockHeld(const std::filesystem::path& journal);
+
+// The connection's last error as text, e.g. "database or disk is full".
+std::string LastError(sqlite3* db);
+
+// Runs SQL that takes no values (schema, BEGIN, COMMIT).
+bool Execute(sqlite3* db, const char* sql, std::string* error);
+
+// Now, in UTC, ISO 8601 with milliseconds: 2026-12-15T08:00:50.123Z.
+std::string UtcNow();
+
+RunEnd RunEndFromName(std::string_view name);
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Ok() const { return m_stmt != nullptr; }
+    Statement& Bind(int index, double value);
+    Statement& Bind(int index, std::int64_t value);
+    Statement& Bind(int index, int value) { return Bind(index, std::int64_t{value}); }
+    Statement& Bind(int index, std::string_view text);
+    Statement& BindNull(int index);
+
+    // True while a row is there; Done() tells a finished statement from a failed one.
+    bool Step();
+    bool Done() const { return m_done; }
+    // Steps to the end; true when it finished without error.
+    bool Run();
+    void Reset();
+
+    double Double(int column) const;
+    std::int64_t Int(int column) const;
+    std::string Text(int column) const;
+    bool IsNull(int column) const;
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    bool m_done = false;
+    bool m_failed = false;
+};
+
+}  // namespace zor::journal
+
+#endif  // ZOR_RECORD_JOURNAL_JOURNALDB_H

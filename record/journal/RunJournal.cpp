@@ -1,0 +1,218 @@
+#include "RunJournal.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "JournalDb.h"
+#include "TestZorDoc.h"
+
+namespace zor {
+
+using journal::Statement;
+
+namespace {
+
+constexpr char kRunColumns[] =
+    "SELECT id, started, ended, ending, interval, upper, lower, first_index, start_elapsed, continues,"
+    " (SELECT COUNT(*) FROM point WHERE point.run = run.id) FROM run ";
+
+RunInfo ReadRunRow(const Statement& row) {
+    RunInfo run;
+    run.id = row.Int(0);
+    run.started = row.Text(1);
+    run.ended = row.Text(2);
+    run.end = journal::RunEndFromName(row.Text(3));
+    run.settings.interval = row.Double(4);
+    run.settings.upper = row.Double(5);
+    run.settings.lower = row.Double(6);
+    run.settings.firstIndex = static_cast<int>(std::clamp<std::int64_t>(row.Int(7), 0, CTestZorDoc::kMaxPoints));
+    run.settings.startElapsed = row.Double(8);
+    run.continues = row.Int(9);
+    run.points = row.Int(10);
+    return run;
+}
+
+bool ReadChannels(sqlite3* db, RunInfo& run) {
+    Statement channels(db, "SELECT ch, present, control_volt, serial FROM run_channel WHERE run = ?1");
+    channels.Bind(1, run.id);
+    while (channels.Step()) {
+        const std::int64_t ch = channels.Int(0);
+        if (ch < 0 || ch >= kJournalChannels) continue;
+        run.settings.present[ch] = channels.Int(1) != 0;
+        run.settings.controlVolt[ch] = channels.Double(2);
+        run.settings.serial[ch] = channels.Text(3);
+    }
+    return channels.Done();
+}
+
+// Runs of one query (kRunColumns + tail, with id bound to ?1 when not 0), channels filled in.
+std::vector<RunInfo> QueryRuns(sqlite3* db, const std::string& tail, std::int64_t id, std::string* error) {
+    std::vector<RunInfo> runs;
+    Statement query(db, (kRunColumns + tail).c_str());
+    if (id != 0) query.Bind(1, id);
+    while (query.Step()) runs.push_back(ReadRunRow(query));
+    bool ok = query.Done();
+    for (RunInfo& run : runs) ok = ok && ReadChannels(db, run);
+    if (!ok) {
+        if (error) *error = journal::LastError(db);
+        runs.clear();
+    }
+    return runs;
+}
+
+struct StoredPoint {
+    int index;
+    double time;
+    double value[kJournalChannels];
+};
+
+// The run and, before it, each run whose points its record held, oldest first. Each link must point to
+// an earlier run, so a damaged journal cannot send this round in circles.
+bool RunChain(RunJournal& journal, std::int64_t id, std::vector<RunInfo>* chain, std::string* error) {
+    std::int64_t next = id;
+    while (next != 0) {
+        std::optional<RunInfo> run = journal.FindRun(next, error);
+        if (!run) {
+            if (chain->empty()) return false;
+            break;  // an older run already removed: what is left is restored
+        }
+        next = run->continues < run->id ? run->continues : 0;
+        chain->insert(chain->begin(), std::move(*run));
+    }
+    return true;
+}
+
+bool ReadPoints(sqlite3* db, std::int64_t run, std::vector<StoredPoint>* points, std::string* error) {
+    Statement query(db, "SELECT idx, time, v0, v1, v2, v3, v4, v5, v6, v7 FROM point WHERE run = ?1 ORDER BY idx");
+    query.Bind(1, run);
+    while (query.Step()) {
+        const std::int64_t index = query.Int(0);
+        if (index < 0 || index >= CTestZorDoc::kMaxPoints) {
+            if (error) *error = "run " + std::to_string(run) + " holds a point outside the record";
+            return false;
+        }
+        StoredPoint& point = points->emplace_back();
+        point.index = static_cast<int>(index);
+        point.time = query.Double(1);
+        // SQLite keeps a NaN as NULL; every value is written, so a NULL was a NaN.
+        for (int ch = 0; ch < kJournalChannels; ++ch) {
+            point.value[ch] = query.IsNull(2 + ch) ? std::numeric_limits<double>::quiet_NaN() : query.Double(2 + ch);
+        }
+    }
+    if (!query.Done()) {
+        if (error) *error = journal::LastError(db);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* RunEndName(RunEnd end) {
+    switch (end) {
+    case RunEnd::Open: return "open";
+    case RunEnd::Stopped: return "stop";
+    case RunEnd::Cleared: return "clear";
+    case RunEnd::Exited: return "exit";
+    case RunEnd::Interrupted: return "interrupted";
+    }
+    return "open";
+}
+
+std::filesystem::path RunJournal::DefaultPath() {
+    // Only an absolute XDG_STATE_HOME counts; a relative one is to be ignored.
+    std::filesystem::path base;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') {
+        base = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::filesystem::path(home && home[0] ? home : "/") / ".local" / "state";
+    }
+    return base / "Zor" / "journal.sqlite3";
+}
+
+std::unique_ptr<RunJournal> RunJournal::Open(const std::filesystem::path& path, std::string* error) {
+    sqlite3* db = journal::OpenDatabase(path, error);
+    if (!db) return nullptr;
+    return std::unique_ptr<RunJournal>(new RunJournal(db, path));
+}
+
+RunJournal::RunJournal(sqlite3* db, std::filesystem::path path) : m_db(db), m_path(std::move(path)) {}
+
+RunJournal::~RunJournal() { journal::CloseDatabase(m_db); }
+
+std::vector<RunInfo> RunJournal::ListRuns(std::string* error) {
+    return QueryRuns(m_db, "ORDER BY id", 0, error);
+}
+
+std::optional<RunInfo> RunJournal::FindRun(std::int64_t id, std::string* error) {
+    std::string reason;
+    std::vector<RunInfo> runs = QueryRuns(m_db, "WHERE id = ?1", id, &reason);
+    if (runs.empty()) {
+        if (error) *error = reason.empty() ? "no run " + std::to_string(id) + " in the journal" : reason;
+        return std::nullopt;
+    }
+    return std::move(runs.front());
+}
+
+bool RunJournal::WriterActive() const { return journal::WriterLockHeld(m_path); }
+
+std::optional<RunInfo> RunJournal::UnfinishedLastRun(std::string* error) {
+    std::vector<RunInfo> runs = QueryRuns(m_db, "ORDER BY id DESC LIMIT 1", 0, error);
+    if (runs.empty() || runs.front().end != RunEnd::Open) return std::nullopt;
+    return std::move(runs.front());
+}
+
+bool RunJournal::LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed, std::string* error) {
+    // One read transaction, so the writer cannot change the runs between the run rows and their points.
+    if (!journal::Execute(m_db, "BEGIN", error)) return false;
+    std::vector<RunInfo> chain;
+    std::vector<StoredPoint> points;
+    bool ok = RunChain(*this, id, &chain, error);
+    for (std::size_t i = 0; ok && i < chain.size(); ++i) ok = ReadPoints(m_db, chain[i].id, &points, error);
+    journal::Execute(m_db, "COMMIT", nullptr);
+    if (!ok) return false;
+
+    const RunInfo& newest = chain.back();
+    int count = newest.settings.firstIndex;
+    double elapsed = newest.settings.startElapsed;
+    int lastIndex = -1;
+    for (const StoredPoint& point : points) {
+        for (int ch = 0; ch < kJournalChannels; ++ch) {
+            doc.m_dValue[ch][point.index] = point.value[ch];
+            doc.m_dTime[ch][point.index] = point.time;
+        }
+        if (point.index > lastIndex) {
+            lastIndex = point.index;
+            elapsed = point.time;
+        }
+    }
+    if (lastIndex >= 0) {
+        count = std::max(count, lastIndex + 1);
+        // Every stored point advances the time stamp by the interval of the run that stored it.
+        const auto owner = std::find_if(chain.rbegin(), chain.rend(),
+                                        [&](const RunInfo& run) { return run.settings.firstIndex <= lastIndex; });
+        elapsed += (owner != chain.rend() ? owner->settings : newest.settings).interval;
+    }
+    doc.m_nCount = count;
+    doc.m_dInterval = newest.settings.interval;
+    doc.m_dUpper = newest.settings.upper;
+    doc.m_dLower = newest.settings.lower;
+    std::copy(std::begin(newest.settings.controlVolt), std::end(newest.settings.controlVolt), doc.m_dControlVolt);
+    if (nextElapsed) *nextElapsed = elapsed;
+    return true;
+}
+
+bool RunJournal::MarkEnded(std::int64_t id, RunEnd end, std::string* error) {
+    Statement update(m_db, "UPDATE run SET ending = ?1, ended = ?2 WHERE id = ?3 AND ending = 'open'");
+    update.Bind(1, std::string_view(RunEndName(end))).Bind(2, std::string_view(journal::UtcNow())).Bind(3, id);
+    if (update.Run()) return true;
+    if (error) *error = journal::LastError(m_db);
+    return false;
+}
+
+}  // namespace zor

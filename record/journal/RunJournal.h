@@ -1,0 +1,111 @@
+// The run journal: every stored point of every run, kept in an SQLite database (WAL) beside the user's
+// other state, so that a crash, a kill or a power cut loses at most the last second of a measurement.
+//
+// Two sides share the file through their own connections:
+//   RunJournal     reads it (the runs, one run's points into a record) and settles unfinished runs;
+//   JournalWriter  (JournalWriter.h) takes runs and points from the measuring thread and commits them
+//                  on its own thread.
+// Neither throws; failures come back as results with the system's reason in *error.
+#ifndef ZOR_RECORD_JOURNAL_RUNJOURNAL_H
+#define ZOR_RECORD_JOURNAL_RUNJOURNAL_H
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CTestZorDoc;
+struct sqlite3;
+
+namespace zor {
+
+inline constexpr int kJournalChannels = 8;
+
+// How a run ended. Open: still measuring, or the program died before it could say.
+enum class RunEnd {
+    Open,
+    Stopped,      // the Stop button, or the end of a headless measurement
+    Cleared,      // the Clear button
+    Exited,       // the program ended normally
+    Interrupted,  // found open at a later start-up; the operator restored or declined it
+};
+
+// The word stored for each ending ("open", "stop", "clear", "exit", "interrupted"), for listings too.
+const char* RunEndName(RunEnd end);
+
+// What a run row holds, and the settings it starts with.
+struct RunSettings {
+    double interval = 1.0;                      // display interval, seconds
+    double upper = 1.0;                         // graph limits
+    double lower = 0.0;
+    double controlVolt[kJournalChannels] = {};  // volts
+    bool present[kJournalChannels] = {};        // channels measured in this run
+    std::string serial[kJournalChannels];       // each present channel's device serial, as the device gave it
+    int firstIndex = 0;                         // the record's point count when the run started
+    double startElapsed = 0.0;                  // the time stamp its first point gets, seconds
+};
+
+struct RunInfo {
+    std::int64_t id = 0;
+    std::string started;  // UTC, ISO 8601: 2026-12-15T08:00:50.123Z
+    std::string ended;    // UTC, ISO 8601; empty while open
+    RunEnd end = RunEnd::Open;
+    std::int64_t points = 0;     // point rows journaled for this run
+    std::int64_t continues = 0;  // the run whose points the record already held at the start; 0 none
+    RunSettings settings;
+};
+
+// How much the journal keeps: runs beyond either limit are removed, oldest first, when a run starts.
+// The runs whose points the newest run's record holds are never removed.
+struct JournalLimits {
+    int maxRuns = 50;
+    std::int64_t maxBytes = std::int64_t{2} * 1024 * 1024 * 1024;
+};
+
+class RunJournal {
+public:
+    // $XDG_STATE_HOME/Zor/journal.sqlite3, or ~/.local/state/Zor/journal.sqlite3 when it is unset or
+    // not absolute.
+    static std::filesystem::path DefaultPath();
+
+    // Opens the journal at path, creating it and its folder when missing. Null with the reason in *error
+    // (which may be null) when it cannot be opened or is not a journal.
+    static std::unique_ptr<RunJournal> Open(const std::filesystem::path& path, std::string* error);
+
+    ~RunJournal();
+    RunJournal(const RunJournal&) = delete;
+    RunJournal& operator=(const RunJournal&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+
+    // Every run, oldest first. Empty with *error set when the journal cannot be read.
+    std::vector<RunInfo> ListRuns(std::string* error = nullptr);
+    std::optional<RunInfo> FindRun(std::int64_t id, std::string* error = nullptr);
+    // True while a JournalWriter, in this process or another (a second program, zor-cli), has the journal:
+    // its open run is then being measured, not abandoned.
+    bool WriterActive() const;
+
+    // The newest run, when it is still open; what start-up offers to restore.
+    std::optional<RunInfo> UnfinishedLastRun(std::string* error = nullptr);
+
+    // Fills doc as it was when the run's last point was journaled: interval, limits and control
+    // voltages from the run row; the points, values and time stamps of the run and of the runs it
+    // continues at their own indexes; m_nCount. *nextElapsed (may be null) gets the time stamp the next
+    // point would have had. The record is left as it was when this fails.
+    bool LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed, std::string* error = nullptr);
+
+    // Records how a run ended; an ended run keeps its first ending.
+    bool MarkEnded(std::int64_t id, RunEnd end, std::string* error = nullptr);
+
+private:
+    RunJournal(sqlite3* db, std::filesystem::path path);
+
+    sqlite3* m_db;
+    std::filesystem::path m_path;
+};
+
+}  // namespace zor
+
+#endif  // ZOR_RECORD_JOURNAL_RUNJOURNAL_H

@@ -1,0 +1,343 @@
+// A run that survives a kill. The first half is the real program: `Zor --simulate` on a bench of fixed
+// readings, started as its own process on the offscreen platform with its own home, told through
+// ZOR_TEST_AUTOSTART to click Detection and Start, and killed with SIGKILL once the journal holds points.
+// The second half starts the application again inside this test, where Qt Test can answer the restore
+// question, click Detection and Save and fill in the file dialogs as an operator would. The exported CSV
+// is compared byte for byte with lines printed from the killed run's rows as the form's export prints
+// them ("%.2f," and "%2.4f", CR LF).
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "JournalStartup.h"
+#include "JournalWriter.h"
+#include "ProfileSandbox.h"
+#include "RecordFile.h"
+#include "RunJournal.h"
+#include "MainFrame.h"
+#include "TestZorApp.h"
+#include "TestZorDoc.h"
+#include "TestZorView.h"
+#include "Translations.h"
+
+namespace {
+
+constexpr int kPointsBeforeKill = 30;
+
+// Answers the restore question (Return: the default button, or Escape) and types a name into each file
+// dialog, noting what it saw.
+class Operator {
+public:
+    Operator(int restoreKey, QString typedName) : m_restoreKey(restoreKey), m_typedName(std::move(typedName)) {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { Answer(); });
+        m_poll.start(10);
+    }
+    void TypeName(const QString& name) { m_typedName = name; }
+
+    QStringList questions;
+    QString defaultButtonText;
+    QString escapeButtonText;
+
+private:
+    void Answer() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            questions.append(box->text());
+            if (box->defaultButton()) defaultButtonText = box->defaultButton()->text();
+            if (auto* escape = qobject_cast<QPushButton*>(box->escapeButton())) escapeButtonText = escape->text();
+            QTest::keyClick(box, static_cast<Qt::Key>(m_restoreKey));
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (dialog == m_answered) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                return;
+            }
+            m_answered = dialog;
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name == nullptr) {
+                dialog->reject();
+                return;
+            }
+            name->setFocus();
+            name->setText(m_typedName);
+            QTest::keyClick(name, Qt::Key_Return);
+        }
+    }
+
+    int m_restoreKey;
+    QString m_typedName;
+    QPointer<QFileDialog> m_answered;
+    QTimer m_poll;
+};
+
+struct JournaledRun {
+    std::int64_t id = 0;
+    std::vector<int> present;
+    int points = 0;
+    bool contiguous = true;
+    QByteArray csv;  // as the form prints the points
+    std::vector<double> firstValues;
+};
+
+// Reads the newest run with SQLite itself, not through the journal's own reader.
+JournaledRun ReadNewestRun(const QString& path) {
+    JournaledRun run;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toLocal8Bit().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return run;
+    }
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db, "SELECT MAX(id) FROM run", -1, &query, nullptr);
+    if (sqlite3_step(query) == SQLITE_ROW) run.id = sqlite3_column_int64(query, 0);
+    sqlite3_finalize(query);
+
+    sqlite3_prepare_v2(db, "SELECT ch FROM run_channel WHERE run = ?1 AND present ORDER BY ch", -1, &query, nullptr);
+    sqlite3_bind_int64(query, 1, run.id);
+    while (sqlite3_step(query) == SQLITE_ROW) run.present.push_back(sqlite3_column_int(query, 0));
+    sqlite3_finalize(query);
+
+    sqlite3_prepare_v2(db, "SELECT idx, time, v0, v1, v2, v3, v4, v5, v6, v7 FROM point WHERE run = ?1 ORDER BY idx",
+                       -1, &query, nullptr);
+    sqlite3_bind_int64(query, 1, run.id);
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        if (sqlite3_column_int(query, 0) != run.points) run.contiguous = false;
+        ++run.points;
+        const double time = sqlite3_column_double(query, 1);
+        bool first = true;
+        for (int ch : run.present) {
+            char field[64];
+            std::snprintf(field, sizeof field, "%s%.2f,%2.4f", first ? "" : ",", time,
+                          sqlite3_column_double(query, 2 + ch));
+            run.csv += field;
+            first = false;
+        }
+        run.csv += "\r\n";
+        if (run.firstValues.empty()) {
+            for (int ch = 0; ch < 8; ++ch) run.firstValues.push_back(sqlite3_column_double(query, 2 + ch));
+        }
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return run;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+zor::CommandLine SimulatedBench() {
+    zor::CommandLine commandLine;
+    commandLine.simulate = true;
+    commandLine.benchFile = QStringLiteral(ZOR_FIXED_BENCH);
+    return commandLine;
+}
+
+}  // namespace
+
+class JournalCrashTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_profile = std::make_unique<ProfileSandbox>();
+        m_journalPath = QString::fromStdString(zor::RunJournal::DefaultPath().string());
+        QString problem;
+        QVERIFY2(zor::PrepareDeviceBackend(SimulatedBench(), &problem), qPrintable(problem));
+    }
+    void cleanup() { m_profile.reset(); }
+
+    void killedRunIsRestoredWithEveryJournaledPointAndExportedAsTheFormWrites() {
+        QVERIFY(m_journalPath.startsWith(m_profile->StateFolder()));
+        KillProgramMidRun();
+        const JournaledRun journaled = ReadNewestRun(m_journalPath);
+        QVERIFY(journaled.points >= kPointsBeforeKill);
+        QVERIFY(journaled.contiguous);
+        QCOMPARE(journaled.present, (std::vector<int>{0, 1, 4}));  // the fixed bench: two modules, one board
+        QCOMPARE(journaled.firstValues[0], 12.34);
+        QCOMPARE(journaled.firstValues[1], 0.5);
+
+        QTemporaryDir out;
+        Operator operatorAtTheBench(Qt::Key_Return, out.filePath(QStringLiteral("restored.csv")));
+        CTestZorApp app;
+        QVERIFY(app.InitInstance(SimulatedBench()));
+        QCOMPARE(operatorAtTheBench.questions.size(), 1);
+        QVERIFY(operatorAtTheBench.questions[0].contains(QString::number(journaled.points)));
+        QCOMPARE(operatorAtTheBench.defaultButtonText, zor::RestoreButtonText());
+        QCOMPARE(operatorAtTheBench.escapeButtonText, zor::DeclineButtonText());
+
+        CTestZorDoc& doc = *app.GetDocument();
+        CTestZorView& view = *app.GetView();
+        QCOMPARE(doc.m_nCount, journaled.points);
+        QCOMPARE(doc.m_dInterval, 0.1);
+        QCOMPARE(doc.m_dValue[0][0], 12.34);
+        QCOMPARE(view.findChild<QLineEdit*>(QStringLiteral("edInterval"))->text(), QStringLiteral(" 0.1"));
+
+        // Save as after a run: the same bench detected again, the CSV written through the form's button.
+        view.OnBnClickedDetect();
+        view.OnBnClickedSave();
+        QCOMPARE(FileBytes(out.filePath(QStringLiteral("restored.csv"))), journaled.csv);
+
+        // Ctrl+S asks for a name (the restored points belong to no file yet) and stores them all.
+        operatorAtTheBench.TypeName(out.filePath(QStringLiteral("restored.kelzord")));
+        app.OnFileSave();
+        QCOMPARE(QFileInfo(out.filePath(QStringLiteral("restored.kelzord"))).size(),
+                 qint64{CTestZorDoc::kHeaderBytes} + 64 * qint64{journaled.points});
+
+        // Asked once: the run is settled as interrupted, its points stay in the journal.
+        auto journal = zor::RunJournal::Open(m_journalPath.toStdString(), nullptr);
+        QVERIFY(journal);
+        QCOMPARE(journal->FindRun(journaled.id)->end, zor::RunEnd::Interrupted);
+        QCOMPARE(journal->FindRun(journaled.id)->points, std::int64_t{journaled.points});
+    }
+
+    void declinedRunStaysInTheJournalAndIsNotAskedAgain() {
+        LeaveUnfinishedRun();
+        for (int start = 0; start < 2; ++start) {
+            Operator operatorAtTheBench(Qt::Key_Escape, QString());
+            CTestZorApp app;
+            QVERIFY(app.InitInstance(zor::CommandLine{}));
+            QCOMPARE(operatorAtTheBench.questions.size(), start == 0 ? 1 : 0);
+            QCOMPARE(app.GetDocument()->m_nCount, 0);
+        }
+        auto journal = zor::RunJournal::Open(m_journalPath.toStdString(), nullptr);
+        QVERIFY(journal);
+        const std::vector<zor::RunInfo> runs = journal->ListRuns();
+        QCOMPARE(runs.size(), std::size_t{1});
+        QCOMPARE(runs[0].points, std::int64_t{5});
+        QCOMPARE(runs[0].end, zor::RunEnd::Interrupted);
+    }
+
+    // Stop, Clear and a normal exit each end the run; none is offered at the next start.
+    void stopClearAndExitEndTheRun() {
+        QTemporaryDir out;
+        {
+            Operator operatorAtTheBench(Qt::Key_Return, QString());
+            CTestZorApp app;
+            QVERIFY(app.InitInstance(SimulatedBench()));
+            CTestZorView& view = *app.GetView();
+            view.OnBnClickedDetect();
+            view.OnBnClickedStart();
+            view.OnBnClickedStart();
+            view.OnBnClickedStart();
+            view.OnBnClickedStart();
+            view.OnBnClickedClear();  // the question is answered with OK
+            view.OnBnClickedStart();  // left running: the exit ends it
+        }
+        auto journal = zor::RunJournal::Open(m_journalPath.toStdString(), nullptr);
+        QVERIFY(journal);
+        std::vector<zor::RunEnd> ends;
+        for (const zor::RunInfo& run : journal->ListRuns()) ends.push_back(run.end);
+        QCOMPARE(ends, (std::vector<zor::RunEnd>{zor::RunEnd::Stopped, zor::RunEnd::Stopped, zor::RunEnd::Exited}));
+        QVERIFY(!journal->UnfinishedLastRun());
+    }
+
+    void unwritableJournalIsSaidInTheStatusBarAndMeasuringGoesOn() {
+        QTemporaryDir home;
+        QFile notAFolder(home.filePath(QStringLiteral("state")));
+        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        notAFolder.close();
+        qputenv("XDG_STATE_HOME", notAFolder.fileName().toLocal8Bit());
+
+        Operator operatorAtTheBench(Qt::Key_Return, QString());
+        CTestZorApp app;
+        QVERIFY(app.InitInstance(SimulatedBench()));
+        QCOMPARE(operatorAtTheBench.questions.size(), 0);
+        CTestZorView& view = *app.GetView();
+        view.findChild<QLineEdit*>(QStringLiteral("edInterval"))->setText(QStringLiteral("0.1"));
+        view.OnBnClickedDetect();
+        view.OnBnClickedStart();
+        QStatusBar* status = app.GetMainWnd()->statusBar();
+        const QString notice = CTestZorView::JournalNoticeText(zor::JournalNotice::Unwritable);
+        QTRY_COMPARE_WITH_TIMEOUT(status->currentMessage(), notice, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.GetDocument()->m_nCount >= 5, 30000);
+        // Said once: cleared by hand, it stays away for the rest of the run.
+        status->clearMessage();
+        const int count = app.GetDocument()->m_nCount;
+        QTRY_VERIFY_WITH_TIMEOUT(app.GetDocument()->m_nCount >= count + 5, 30000);
+        QCOMPARE(status->currentMessage(), QString());
+        view.OnBnClickedStart();
+    }
+
+    void japaneseOperatorIsAskedInJapanese() {
+        LeaveUnfinishedRun();
+        zor::InstallTranslators(*qApp, QLocale(QLocale::Japanese, QLocale::Japan));
+        Operator operatorAtTheBench(Qt::Key_Escape, QString());
+        {
+            CTestZorApp app;
+            QVERIFY(app.InitInstance(zor::CommandLine{}));
+        }
+        const QString notice = CTestZorView::JournalNoticeText(zor::JournalNotice::Unwritable);
+        zor::InstallTranslators(*qApp, QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(operatorAtTheBench.questions.size(), 1);
+        QVERIFY2(operatorAtTheBench.questions[0].startsWith(QStringLiteral("前回の測定は終了していません")),
+                 qPrintable(operatorAtTheBench.questions[0]));
+        QCOMPARE(operatorAtTheBench.defaultButtonText, QStringLiteral("復元する"));
+        QCOMPARE(operatorAtTheBench.escapeButtonText, QStringLiteral("復元しない"));
+        QCOMPARE(notice, QStringLiteral("測定ジャーナルに書き込めません。測定はジャーナルなしで続きます。"));
+    }
+
+private:
+    // A run of five points that never ended, as a killed program leaves it.
+    void LeaveUnfinishedRun() {
+        zor::JournalWriter writer(m_journalPath.toStdString());
+        zor::RunSettings run;
+        run.present[0] = true;
+        writer.BeginRun(run);
+        const double values[8] = {1.5, 0, 0, 0, 0, 0, 0, 0};
+        for (int index = 0; index < 5; ++index) writer.AddPoint(index, index * 1.0, values);
+    }
+
+    // The real program on the fixed bench at 0.1 s, killed once the journal holds enough points.
+    void KillProgramMidRun() {
+        QTemporaryDir home;
+        QSettings profile(home.filePath(QStringLiteral("config/Zor Module Test Program/ZORT.conf")),
+                          QSettings::IniFormat);
+        profile.setValue(QStringLiteral("para/interval"), QStringLiteral(" 0.1"));
+        profile.sync();
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), m_profile->StateFolder());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("ZOR_TEST_AUTOSTART"), QStringLiteral("1"));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(ZOR_PROGRAM), {QStringLiteral("--simulate=" ZOR_FIXED_BENCH)});
+        QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+
+        // Generous: a loaded machine may take long to start the program; the points then come at 10 a second.
+        QTRY_VERIFY_WITH_TIMEOUT(ReadNewestRun(m_journalPath).points >= kPointsBeforeKill, 120000);
+        QCOMPARE(program.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+        QVERIFY(program.waitForFinished());
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+    }
+
+    std::unique_ptr<ProfileSandbox> m_profile;
+    QString m_journalPath;
+};
+
+QTEST_MAIN(JournalCrashTest)
+#include "JournalCrashTest.moc"

@@ -1,0 +1,512 @@
+// The run journal on real files: what a run keeps and gives back, how far it grows, what happens when it
+// cannot be written (a path that cannot be a folder, a read-only and a full file system mounted for the
+// test), a writer that cannot keep up, and a process killed in the middle of a run.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "JournalWriter.h"
+#include "RunJournal.h"
+#include "TestZorDoc.h"
+
+namespace zor {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "zor-journal-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        m_path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+// A tmpfs of its own for a test, unmounted at the end; Mounted() is false where the test may not mount.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const fs::path& where, const char* options, bool readOnly = false) : m_path(where) {
+        fs::create_directories(where);
+        m_mounted = ::mount("tmpfs", where.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, options) == 0;
+    }
+    ~SmallFileSystem() {
+        if (m_mounted) ::umount2(m_path.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return m_mounted; }
+
+private:
+    fs::path m_path;
+    bool m_mounted = false;
+};
+
+RunSettings Settings(double interval, int firstIndex = 0, double startElapsed = 0.0) {
+    RunSettings run;
+    run.interval = interval;
+    run.upper = 40.0;
+    run.lower = -2.5;
+    for (int ch = 0; ch < kJournalChannels; ++ch) run.controlVolt[ch] = 0.5 + 0.05 * ch;
+    run.present[0] = run.present[4] = true;
+    run.serial[0] = "M0001";
+    run.serial[4] = "KB-1'; DROP TABLE run; --";  // a device's text is data, bound like any value
+    run.firstIndex = firstIndex;
+    run.startElapsed = startElapsed;
+    return run;
+}
+
+// A value per channel and index that is easy to check and covers what a double can hold.
+double Value(int index, int ch) {
+    switch ((index + ch) % 7) {
+    case 0: return 0.0;  // SQLite keeps -0.0 as 0.0; the cycle never stores a -0.0 (its sums start at +0.0)
+    case 1: return 1.0 / 3.0 + index;
+    case 2: return 4.9e-324;  // the smallest subnormal
+    case 3: return std::numeric_limits<double>::infinity();
+    case 4: return std::numeric_limits<double>::quiet_NaN();
+    case 5: return -1234.56789e-7 * (index + 1);
+    default: return 50.0;
+    }
+}
+
+void AddPoints(RunLog& log, int from, int to, double interval, double elapsed) {
+    for (int index = from; index < to; ++index) {
+        double values[kJournalChannels];
+        for (int ch = 0; ch < kJournalChannels; ++ch) values[ch] = Value(index, ch);
+        log.AddPoint(index, elapsed, values);
+        elapsed += interval;
+    }
+}
+
+bool SameBits(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void ExpectPoints(const CTestZorDoc& doc, int from, int to) {
+    for (int index = from; index < to; ++index) {
+        for (int ch = 0; ch < kJournalChannels; ++ch) {
+            ASSERT_TRUE(SameBits(doc.m_dValue[ch][index], Value(index, ch))) << "point " << index << " ch " << ch;
+        }
+    }
+}
+
+// 2026-12-15T08:00:50.123Z: digits where the pattern has 9, the rest as written.
+bool IsUtcIso8601(const std::string& text) {
+    const std::string pattern = "9999-99-99T99:99:99.999Z";
+    if (text.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) return false;
+    }
+    return true;
+}
+
+std::unique_ptr<RunJournal> OpenJournal(const fs::path& path) {
+    std::string error;
+    auto journal = RunJournal::Open(path, &error);
+    EXPECT_TRUE(journal) << error;
+    return journal;
+}
+
+void RunSql(const fs::path& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+std::int64_t QueryCount(const fs::path& path, const char* sql) {
+    sqlite3* db = nullptr;
+    std::int64_t count = -1;
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK && sqlite3_prepare_v2(db, sql, -1, &query, nullptr) == SQLITE_OK &&
+        sqlite3_step(query) == SQLITE_ROW) {
+        count = sqlite3_column_int64(query, 0);
+    }
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return count;
+}
+
+class JournalTest : public testing::Test {
+protected:
+    TempDir dir;
+    fs::path path = dir.Path() / "state" / "Zor" / "journal.sqlite3";
+    std::unique_ptr<CTestZorDoc> doc = std::make_unique<CTestZorDoc>();
+};
+
+TEST_F(JournalTest, RunKeepsItsSettingsDevicesPointsAndEndingAndRestoresBitForBit) {
+    {
+        JournalWriter writer(path);
+        writer.BeginRun(Settings(0.5, 0, 0.0));
+        AddPoints(writer, 0, 100, 0.5, 0.0);
+        writer.EndRun(RunEnd::Stopped);
+        writer.Flush();
+        EXPECT_TRUE(OpenJournal(path)->WriterActive());  // its run is being measured, not abandoned
+    }
+    EXPECT_EQ(fs::status(path.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    auto journal = OpenJournal(path);
+    EXPECT_FALSE(journal->WriterActive());
+    const std::vector<RunInfo> runs = journal->ListRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    const RunInfo& run = runs[0];
+    EXPECT_TRUE(IsUtcIso8601(run.started)) << run.started;
+    EXPECT_TRUE(IsUtcIso8601(run.ended)) << run.ended;
+    EXPECT_EQ(run.end, RunEnd::Stopped);
+    EXPECT_STREQ(RunEndName(run.end), "stop");
+    EXPECT_EQ(run.points, 100);
+    EXPECT_EQ(run.continues, 0);
+    const RunSettings expected = Settings(0.5);
+    EXPECT_EQ(run.settings.interval, 0.5);
+    EXPECT_EQ(run.settings.upper, 40.0);
+    EXPECT_EQ(run.settings.lower, -2.5);
+    for (int ch = 0; ch < kJournalChannels; ++ch) {
+        EXPECT_EQ(run.settings.controlVolt[ch], expected.controlVolt[ch]);
+        EXPECT_EQ(run.settings.present[ch], expected.present[ch]);
+        EXPECT_EQ(run.settings.serial[ch], expected.serial[ch]);
+    }
+    EXPECT_FALSE(journal->UnfinishedLastRun());
+
+    double nextElapsed = -1.0;
+    ASSERT_TRUE(journal->LoadRun(run.id, *doc, &nextElapsed));
+    EXPECT_EQ(doc->m_nCount, 100);
+    ExpectPoints(*doc, 0, 100);
+    for (int ch = 0; ch < kJournalChannels; ++ch) EXPECT_EQ(doc->m_dTime[ch][99], 49.5);
+    EXPECT_EQ(nextElapsed, 50.0);
+    EXPECT_EQ(doc->m_dInterval, 0.5);
+    EXPECT_EQ(doc->m_dUpper, 40.0);
+    EXPECT_EQ(doc->m_dLower, -2.5);
+    EXPECT_EQ(doc->m_dControlVolt[7], expected.controlVolt[7]);
+}
+
+// A run started on a record that already held points continues the run that stored them: restoring it
+// gives back the whole record, also across a restart that restored and went on measuring.
+TEST_F(JournalTest, UnfinishedRunIsOfferedAndRestoresTheRunsItContinues) {
+    {
+        JournalWriter writer(path);
+        writer.BeginRun(Settings(1.0));
+        AddPoints(writer, 0, 5, 1.0, 0.0);
+        writer.EndRun(RunEnd::Stopped);
+        writer.BeginRun(Settings(2.0, 5, 5.0));
+        AddPoints(writer, 5, 10, 2.0, 5.0);
+        // The process dies here: the run is never ended.
+    }
+    auto journal = OpenJournal(path);
+    const std::optional<RunInfo> open = journal->UnfinishedLastRun();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->end, RunEnd::Open);
+    EXPECT_EQ(open->ended, "");
+    EXPECT_EQ(open->settings.firstIndex, 5);
+    const std::vector<RunInfo> runs = journal->ListRuns();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(open->continues, runs[0].id);
+
+    double nextElapsed = 0.0;
+    ASSERT_TRUE(journal->LoadRun(open->id, *doc, &nextElapsed));
+    EXPECT_EQ(doc->m_nCount, 10);
+    ExpectPoints(*doc, 0, 10);
+    EXPECT_EQ(doc->m_dTime[0][4], 4.0);
+    EXPECT_EQ(doc->m_dTime[4][9], 13.0);
+    EXPECT_EQ(nextElapsed, 15.0);
+    EXPECT_EQ(doc->m_dInterval, 2.0);
+
+    ASSERT_TRUE(journal->MarkEnded(open->id, RunEnd::Interrupted));
+    ASSERT_TRUE(journal->MarkEnded(open->id, RunEnd::Exited));  // the first ending stays
+    EXPECT_FALSE(journal->UnfinishedLastRun());
+    EXPECT_EQ(journal->FindRun(open->id)->end, RunEnd::Interrupted);
+
+    {
+        JournalWriter writer(path);
+        writer.AdoptRun(open->id);
+        writer.BeginRun(Settings(2.0, 10, nextElapsed));
+        AddPoints(writer, 10, 12, 2.0, nextElapsed);
+        writer.EndRun(RunEnd::Exited);
+    }
+    const RunInfo third = journal->ListRuns().back();
+    EXPECT_EQ(third.continues, open->id);
+    EXPECT_EQ(third.end, RunEnd::Exited);
+    auto fresh = std::make_unique<CTestZorDoc>();
+    ASSERT_TRUE(journal->LoadRun(third.id, *fresh, &nextElapsed));
+    EXPECT_EQ(fresh->m_nCount, 12);
+    ExpectPoints(*fresh, 0, 12);
+    EXPECT_EQ(nextElapsed, 19.0);
+}
+
+TEST_F(JournalTest, RunWithoutPointsRestoresItsStartingCount) {
+    {
+        JournalWriter writer(path);
+        writer.BeginRun(Settings(1.0));
+        AddPoints(writer, 0, 3, 1.0, 0.0);
+        writer.BeginRun(Settings(1.0, 3, 3.0));  // a new run ends the one still open
+    }
+    auto journal = OpenJournal(path);
+    const std::vector<RunInfo> runs = journal->ListRuns();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].end, RunEnd::Stopped);
+    double nextElapsed = 0.0;
+    ASSERT_TRUE(journal->LoadRun(runs[1].id, *doc, &nextElapsed));
+    EXPECT_EQ(doc->m_nCount, 3);
+    EXPECT_EQ(nextElapsed, 3.0);
+}
+
+TEST_F(JournalTest, RefusedRestoreLeavesTheRecordAsItWas) {
+    {
+        JournalWriter writer(path);
+        writer.BeginRun(Settings(1.0));
+        AddPoints(writer, 0, 3, 1.0, 0.0);
+    }
+    // A damaged journal: a point outside the record.
+    RunSql(path, "INSERT INTO point(run, idx, time, v0) VALUES(1, 1000000, 0.0, 1.0)");
+    doc->m_nCount = 7;
+    doc->m_dValue[0][0] = 42.0;
+    doc->m_dInterval = 3.0;
+    auto journal = OpenJournal(path);
+    for (std::int64_t id : {std::int64_t{1}, std::int64_t{99}}) {
+        std::string error;
+        EXPECT_FALSE(journal->LoadRun(id, *doc, nullptr, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(doc->m_nCount, 7);
+        EXPECT_EQ(doc->m_dValue[0][0], 42.0);
+        EXPECT_EQ(doc->m_dInterval, 3.0);
+    }
+}
+
+TEST_F(JournalTest, FileThatIsNoJournalIsRefusedWithItsReason) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << std::string(4096, 'x');
+    std::string error;
+    EXPECT_FALSE(RunJournal::Open(path, &error));
+    EXPECT_NE(error.find("not a database"), std::string::npos) << error;
+
+    fs::remove(path);
+    RunSql(path, "PRAGMA user_version = 99");
+    EXPECT_FALSE(RunJournal::Open(path, &error));
+    EXPECT_NE(error.find("another version"), std::string::npos) << error;
+}
+
+TEST_F(JournalTest, OldestRunsGoFirstButNotTheOnesTheNewestRecordHolds) {
+    {
+        JournalWriter writer(path, JournalLimits{2, std::int64_t{1} << 40});
+        for (int run = 0; run < 3; ++run) {
+            writer.BeginRun(Settings(1.0));
+            AddPoints(writer, 0, 4, 1.0, 0.0);
+            writer.EndRun(RunEnd::Stopped);
+        }
+        // Two runs that continue the third: five runs in all, limit two, the chain of three stays.
+        writer.BeginRun(Settings(1.0, 4, 4.0));
+        AddPoints(writer, 4, 6, 1.0, 4.0);
+        writer.EndRun(RunEnd::Stopped);
+        writer.BeginRun(Settings(1.0, 6, 6.0));
+        AddPoints(writer, 6, 8, 1.0, 6.0);
+    }
+    auto journal = OpenJournal(path);
+    std::vector<std::int64_t> kept;
+    for (const RunInfo& run : journal->ListRuns()) kept.push_back(run.id);
+    EXPECT_EQ(kept, (std::vector<std::int64_t>{3, 4, 5}));
+    ASSERT_TRUE(journal->LoadRun(5, *doc, nullptr));
+    EXPECT_EQ(doc->m_nCount, 8);
+    ExpectPoints(*doc, 0, 8);
+    // No orphaned points or channels are left behind.
+    EXPECT_EQ(QueryCount(path, "SELECT COUNT(*) FROM point WHERE run NOT IN (SELECT id FROM run)"), 0);
+    EXPECT_EQ(QueryCount(path, "SELECT COUNT(*) FROM run_channel WHERE run NOT IN (SELECT id FROM run)"), 0);
+}
+
+TEST_F(JournalTest, SizeLimitKeepsTheFileBounded) {
+    constexpr std::int64_t kLimit = 256 * 1024;
+    constexpr int kPointsPerRun = 2000;  // about 200 KB each
+    {
+        JournalWriter writer(path, JournalLimits{1000, kLimit});
+        for (int run = 0; run < 12; ++run) {
+            writer.BeginRun(Settings(0.1));
+            AddPoints(writer, 0, kPointsPerRun, 0.1, 0.0);
+            writer.EndRun(RunEnd::Stopped);
+            writer.Flush();
+        }
+    }
+    auto journal = OpenJournal(path);
+    const std::vector<RunInfo> runs = journal->ListRuns();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_LE(runs.size(), 2u);
+    EXPECT_EQ(runs.back().id, 12);
+    EXPECT_EQ(runs.back().points, kPointsPerRun);
+    // The limit is checked when a run starts, so the file holds at most the limit plus one run.
+    EXPECT_LT(fs::file_size(path), static_cast<std::uintmax_t>(3 * kLimit));
+}
+
+// Everything the writer takes returns at once; what it cannot write is said once per run.
+void ExpectUnwritableOnce(JournalWriter& writer) {
+    writer.BeginRun(Settings(1.0));
+    AddPoints(writer, 0, 50, 1.0, 0.0);
+    writer.Flush();
+    EXPECT_EQ(writer.TakeNotice(), JournalNotice::Unwritable);
+    AddPoints(writer, 50, 60, 1.0, 50.0);
+    writer.Flush();
+    EXPECT_EQ(writer.TakeNotice(), JournalNotice::None);
+    writer.EndRun(RunEnd::Stopped);
+    writer.BeginRun(Settings(1.0));  // a new run hears it again
+    writer.Flush();
+    EXPECT_EQ(writer.TakeNotice(), JournalNotice::Unwritable);
+}
+
+TEST_F(JournalTest, JournalWhereNoFolderCanBeIsSaidOnce) {
+    fs::create_directories(dir.Path() / "state");
+    std::ofstream(dir.Path() / "state" / "Zor") << "a file where the folder should be";
+    std::string error;
+    EXPECT_FALSE(RunJournal::Open(path, &error));
+    EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
+    JournalWriter writer(path);
+    ExpectUnwritableOnce(writer);
+}
+
+TEST_F(JournalTest, ReadOnlyFileSystemIsSaidOnce) {
+    SmallFileSystem readOnly(dir.Path() / "state", "size=64k", true);
+    if (!readOnly.Mounted()) GTEST_SKIP() << "cannot mount a file system here";
+    std::string error;
+    EXPECT_FALSE(RunJournal::Open(path, &error));
+    EXPECT_NE(error.find("Read-only file system"), std::string::npos) << error;
+    JournalWriter writer(path);
+    ExpectUnwritableOnce(writer);
+}
+
+TEST_F(JournalTest, FullDiskIsSaidOnceKeepsWhatWasCommittedAndGoesOnWhenThereIsRoomAgain) {
+    SmallFileSystem small(dir.Path() / "state", "size=512k");
+    if (!small.Mounted()) GTEST_SKIP() << "cannot mount a file system here";
+    const fs::path filler = dir.Path() / "state" / "filler";
+    JournalWriter writer(path);
+    writer.BeginRun(Settings(0.1));
+    AddPoints(writer, 0, 100, 0.1, 0.0);
+    writer.Flush();
+    ASSERT_EQ(writer.TakeNotice(), JournalNotice::None);
+    {
+        std::ofstream fill(filler, std::ios::binary);
+        const std::string block(4096, '\0');
+        while (fill.write(block.data(), block.size())) {
+        }
+    }
+    // Far more than the last few free pages can take.
+    AddPoints(writer, 100, 3000, 0.1, 10.0);
+    writer.Flush();
+    EXPECT_EQ(writer.TakeNotice(), JournalNotice::Unwritable);
+    EXPECT_EQ(writer.TakeNotice(), JournalNotice::None);
+
+    fs::remove(filler);
+    AddPoints(writer, 3000, 3010, 0.1, 300.0);
+    writer.EndRun(RunEnd::Stopped);
+    writer.Flush();
+
+    auto journal = OpenJournal(path);
+    const std::vector<RunInfo> runs = journal->ListRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].end, RunEnd::Stopped);
+    EXPECT_GE(runs[0].points, 110);
+    ASSERT_TRUE(journal->LoadRun(runs[0].id, *doc, nullptr));
+    EXPECT_EQ(doc->m_nCount, 3010);
+    ExpectPoints(*doc, 0, 100);
+    ExpectPoints(*doc, 3000, 3010);
+}
+
+// Another connection holds the journal locked, so the writer cannot take anything for a while: points
+// beyond the queue are left out, the tick never waits, and the operator hears it once.
+TEST_F(JournalTest, WriterThatCannotKeepUpLeavesPointsOutInsteadOfWaiting) {
+    JournalWriter writer(path);
+    writer.Flush();
+    sqlite3* blocker = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &blocker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(blocker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    constexpr int kPoints = static_cast<int>(JournalWriter::kQueueEvents) + 500;
+    writer.BeginRun(Settings(0.1));
+    AddPoints(writer, 0, kPoints, 0.1, 0.0);
+    EXPECT_GE(writer.DroppedPoints(), 500u);
+    EXPECT_EQ(writer.TakeNotice(), JournalNotice::Behind);
+    EXPECT_EQ(writer.TakeNotice(), JournalNotice::None);
+
+    sqlite3_exec(blocker, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(blocker);
+    writer.EndRun(RunEnd::Stopped);
+    writer.Flush();
+    auto journal = OpenJournal(path);
+    const std::vector<RunInfo> runs = journal->ListRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].points + static_cast<std::int64_t>(writer.DroppedPoints()), kPoints);
+    EXPECT_EQ(runs[0].end, RunEnd::Stopped);
+}
+
+// What a child that measures tells its parent, in memory both share.
+struct ChildProgress {
+    std::atomic<int> handedOver;
+    Clock::rep handedAt[100000];
+};
+
+// A process killed in the middle of a run loses at most the points of its last second.
+TEST_F(JournalTest, KilledProcessLosesAtMostTheLastSecond) {
+    void* shared = ::mmap(nullptr, sizeof(ChildProgress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    auto* progress = new (shared) ChildProgress{};
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        JournalWriter writer(path);
+        writer.BeginRun(Settings(0.01));
+        for (int index = 0; index < 100000; ++index) {
+            AddPoints(writer, index, index + 1, 0.01, index * 0.01);
+            progress->handedAt[index] = Clock::now().time_since_epoch().count();
+            progress->handedOver.store(index + 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::_Exit(0);
+    }
+    while (progress->handedOver.load() < 300) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const Clock::time_point killedAt = Clock::now();
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto journal = OpenJournal(path);
+    EXPECT_FALSE(journal->WriterActive());  // the killed writer's lock went with it
+    const std::optional<RunInfo> run = journal->UnfinishedLastRun();
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(journal->LoadRun(run->id, *doc, nullptr));
+    const int handedOver = progress->handedOver.load();
+    const int journaled = doc->m_nCount;
+    EXPECT_EQ(run->points, journaled);  // no gaps
+    EXPECT_LE(journaled, handedOver);
+    ExpectPoints(*doc, 0, journaled);
+    int oldEnough = 0;
+    const auto lastSecond = (killedAt - std::chrono::seconds(1)).time_since_epoch().count();
+    while (oldEnough < handedOver && progress->handedAt[oldEnough] <= lastSecond) ++oldEnough;
+    EXPECT_GE(journaled, oldEnough) << "handed over " << handedOver;
+    RecordProperty("points_lost", handedOver - journaled);
+    ::munmap(shared, sizeof(ChildProgress));
+}
+
+}  // namespace
+}  // namespace zor
