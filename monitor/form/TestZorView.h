@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "DeviceObjects.h"
+#include "GraphScene.h"
 #include "MonitorState.h"
 #include "TestZorDoc.h"
 #include "TestZorViewDevices.h"
@@ -104,6 +105,10 @@ public:
 
     // Graph, limits, clearing, the interval edit and the reading labels' warning backgrounds.
     void DrawGraph();
+    // DrawGraph after the tick stored a point: only the points appended since the last drawing are read
+    // anew, so the redraw costs the same however full the record is. Any other change of the record's
+    // points needs DrawGraph.
+    void DrawGraphOfAppendedPoints();
     void OnBnClickedUpdate();
     void OnBnClickedClear();
     void OnEnChangeInterval();
@@ -182,6 +187,7 @@ private:
     void LockForRun();
     void UnlockAfterRun();
     void ShowTick(const zor::TickResult& result);
+    zor::GraphScene GraphSceneNow() const;
     void ApplyLedBox(int ch);
     void ApplyVoltageEdit(int ch);
     void ApplyRangeList(int port);

@@ -68,7 +68,7 @@ void CTestZorView::ShowTick(const zor::TickResult& result) {
     if (result.recordFull) emit StatusText(RecordFullText());
     if (result.redrawGraph) {
         OnBnClickedUpdate();
-        DrawGraph();
+        DrawGraphOfAppendedPoints();
     }
     // Armed only now, so a slow tick delays the next one instead of queueing several.
     if (result.rearmTimer) SetTimer(kAcquisitionTimer, kTimerPeriodMs);

@@ -1,6 +1,9 @@
 #include "GraphRowSpan.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define ZOR_GRAPH_SSE2 1
@@ -137,6 +140,72 @@ bool HasAvx() {
 }
 #endif
 
+// The values' side: smallest and largest finite value and which non-finite values occur. Reads at
+// memory speed: no division, and the comparisons select rather than branch.
+void WidenValues(const double* values, std::int64_t begin, std::int64_t end, ValueRange& range) {
+    for (std::int64_t k = begin; k < end; ++k) {
+        const double v = values[k];
+        if (std::isfinite(v)) {
+            range.low = v < range.low ? v : range.low;
+            range.high = v > range.high ? v : range.high;
+        } else if (std::isnan(v)) {
+            range.special |= ValueRange::kNotANumber;
+        } else {
+            range.special |= v > 0 ? ValueRange::kPlusInfinity : ValueRange::kMinusInfinity;
+        }
+    }
+}
+
+#ifdef ZOR_GRAPH_AVX
+struct WideRange {
+    __m256d low;
+    __m256d high;
+    __m256d notANumber;
+    __m256d plusInfinity;
+    __m256d minusInfinity;
+};
+
+__attribute__((target("avx"), always_inline)) inline void WidenWide(__m256d v, WideRange& wide) {
+    const __m256d infinity = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    const __m256d minusInfinity = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
+    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
+    const __m256d finite = _mm256_cmp_pd(magnitude, infinity, _CMP_LT_OQ);  // false for not-a-number
+    wide.low = _mm256_min_pd(_mm256_blendv_pd(infinity, v, finite), wide.low);
+    wide.high = _mm256_max_pd(_mm256_blendv_pd(minusInfinity, v, finite), wide.high);
+    wide.notANumber = _mm256_or_pd(wide.notANumber, _mm256_cmp_pd(v, v, _CMP_UNORD_Q));
+    wide.plusInfinity = _mm256_or_pd(wide.plusInfinity, _mm256_cmp_pd(v, infinity, _CMP_EQ_OQ));
+    wide.minusInfinity = _mm256_or_pd(wide.minusInfinity, _mm256_cmp_pd(v, minusInfinity, _CMP_EQ_OQ));
+}
+
+// Eight points per step in two independent sets of accumulators, so the minimum and maximum chains do not
+// wait on each other. Like WidenRangeWide it leaves the upper register halves clean when it returns.
+__attribute__((target("avx"))) std::int64_t WidenValuesWide(const double* values, std::int64_t begin,
+                                                             std::int64_t end, ValueRange& range) {
+    const __m256d none = _mm256_setzero_pd();
+    WideRange a{_mm256_set1_pd(range.low), _mm256_set1_pd(range.high), none, none, none};
+    WideRange b = a;
+    std::int64_t k = begin;
+    for (; k + 8 <= end; k += 8) {
+        WidenWide(_mm256_loadu_pd(values + k), a);
+        WidenWide(_mm256_loadu_pd(values + k + 4), b);
+    }
+    for (; k + 4 <= end; k += 4) WidenWide(_mm256_loadu_pd(values + k), a);
+    double lanes[8];
+    _mm256_storeu_pd(lanes, _mm256_min_pd(a.low, b.low));
+    for (int i = 0; i < 4; ++i) range.low = lanes[i] < range.low ? lanes[i] : range.low;
+    _mm256_storeu_pd(lanes, _mm256_max_pd(a.high, b.high));
+    for (int i = 0; i < 4; ++i) range.high = lanes[i] > range.high ? lanes[i] : range.high;
+    if (_mm256_movemask_pd(_mm256_or_pd(a.notANumber, b.notANumber)) != 0) range.special |= ValueRange::kNotANumber;
+    if (_mm256_movemask_pd(_mm256_or_pd(a.plusInfinity, b.plusInfinity)) != 0) {
+        range.special |= ValueRange::kPlusInfinity;
+    }
+    if (_mm256_movemask_pd(_mm256_or_pd(a.minusInfinity, b.minusInfinity)) != 0) {
+        range.special |= ValueRange::kMinusInfinity;
+    }
+    return k;
+}
+#endif
+
 template <bool kDivide>
 RowRange RangeOfRows(const double* values, std::int64_t begin, std::int64_t end, const RowTerms& terms) {
     const double first = ClampedRow<kDivide>(values[begin], terms);
@@ -153,6 +222,44 @@ RowRange RangeOfRows(const double* values, std::int64_t begin, std::int64_t end,
 }
 
 }  // namespace
+
+ValueRange RangeOfValues(const double* values, std::int64_t begin, std::int64_t end) {
+    ValueRange range;
+    std::int64_t k = begin;
+#ifdef ZOR_GRAPH_AVX
+    if (end - begin >= 8 && HasAvx()) k = WidenValuesWide(values, k, end, range);
+#endif
+    WidenValues(values, k, end, range);
+    return range;
+}
+
+// A finite run whose ends both stay below the overflow keeps every row between theirs, since the mapping
+// keeps the order of the values there (each operation of it is correctly rounded, hence monotonic); a
+// not-a-number or an infinity has one row of its own.
+bool RowSpanOfRange(const ValueRange& range, const RowScale& scale, RowSpan& span) {
+    if (IsConstantScale(scale)) {
+        const int row = RowOf(0.0, scale);
+        span = {row, row};
+        return true;
+    }
+    int lowest = INT_MAX;
+    int highest = INT_MIN;
+    const auto take = [&](double value) {
+        const int row = RowOf(value, scale);
+        lowest = std::min(lowest, row);
+        highest = std::max(highest, row);
+    };
+    if (range.HasFinite()) {
+        if (!RowBelowOverflow(range.low, scale) || !RowBelowOverflow(range.high, scale)) return false;
+        take(range.low);
+        take(range.high);
+    }
+    if (range.special & ValueRange::kNotANumber) take(std::numeric_limits<double>::quiet_NaN());
+    if (range.special & ValueRange::kPlusInfinity) take(std::numeric_limits<double>::infinity());
+    if (range.special & ValueRange::kMinusInfinity) take(-std::numeric_limits<double>::infinity());
+    span = {lowest, highest};
+    return true;
+}
 
 RowSpan RowSpanOf(const double* values, std::int64_t begin, std::int64_t end, const RowScale& scale) {
     const RowTerms terms = TermsOf(scale);

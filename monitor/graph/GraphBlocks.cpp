@@ -1,0 +1,87 @@
+#include "GraphBlocks.h"
+
+#include <algorithm>
+
+namespace zor {
+
+void PointBlocks::Rebuild(const double* values, int count) {
+    m_low.clear();
+    m_high.clear();
+    m_special.clear();
+    m_count = 0;
+    Extend(values, count);
+}
+
+// Only whole blocks are kept; the points of an unfinished last block are read where they are needed.
+void PointBlocks::Extend(const double* values, int count) {
+    if (count < m_count) {
+        Rebuild(values, count);
+        return;
+    }
+    const std::size_t blocks = static_cast<std::size_t>(count / kBlockPoints);
+    m_low.reserve(blocks);
+    m_high.reserve(blocks);
+    m_special.reserve(blocks);
+    for (std::size_t b = m_low.size(); b < blocks; ++b) {
+        const std::int64_t begin = static_cast<std::int64_t>(b) * kBlockPoints;
+        const ValueRange range = RangeOfValues(values, begin, begin + kBlockPoints);
+        m_low.push_back(range.low);
+        m_high.push_back(range.high);
+        m_special.push_back(static_cast<unsigned char>(range.special));
+    }
+    m_count = count;
+}
+
+ValueRange PointBlocks::RangeOfBlocks(std::int64_t first, std::int64_t end) const {
+    ValueRange range;
+    unsigned special = 0;
+    for (auto b = static_cast<std::size_t>(first); b < static_cast<std::size_t>(end); ++b) {
+        range.low = m_low[b] < range.low ? m_low[b] : range.low;
+        range.high = m_high[b] > range.high ? m_high[b] : range.high;
+        special |= m_special[b];
+    }
+    range.special = special;
+    return range;
+}
+
+ValueRange PointBlocks::RangeOf(const double* values, std::int64_t begin, std::int64_t end) const {
+    const std::int64_t firstBlock = (begin + kBlockPoints - 1) / kBlockPoints;
+    const std::int64_t endBlock = std::min<std::int64_t>(end / kBlockPoints, static_cast<std::int64_t>(m_low.size()));
+    if (firstBlock >= endBlock) return RangeOfValues(values, begin, end);
+    ValueRange range = RangeOfValues(values, begin, firstBlock * kBlockPoints);
+    range.Add(RangeOfBlocks(firstBlock, endBlock));
+    range.Add(RangeOfValues(values, endBlock * kBlockPoints, end));
+    return range;
+}
+
+void SceneBlocks::Rebuild(const GraphScene& scene) {
+    for (Channel& channel : m_channels) channel.values = nullptr;
+    Extend(scene);
+}
+
+void SceneBlocks::Extend(const GraphScene& scene) {
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        Channel& channel = m_channels[ch];
+        const double* values = scene.present[ch] ? scene.values[ch] : nullptr;
+        const int count = std::max(scene.count, 0);
+        if (values == nullptr) {
+            channel.values = nullptr;  // an absent channel is not followed; it starts anew when it returns
+            continue;
+        }
+        if (channel.values == values && count >= channel.count) {
+            channel.blocks.Extend(values, count);
+        } else {
+            channel.blocks.Rebuild(values, count);
+        }
+        channel.values = values;
+        channel.count = count;
+    }
+}
+
+const PointBlocks* SceneBlocks::Of(const GraphScene& scene, int ch) const {
+    const Channel& channel = m_channels[ch];
+    const bool kept = channel.values != nullptr && channel.values == scene.values[ch] && channel.count == scene.count;
+    return kept ? &channel.blocks : nullptr;
+}
+
+}  // namespace zor
