@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <vector>
@@ -98,8 +99,8 @@ OwnedScene SceneOf(Shape shape, int count, int width = 580, int height = 440) {
 
 // At ratio 1 and at the ratios of high-density screens, with the values read point by point and from
 // summaries kept for them.
-void ExpectSamePicture(const GraphScene& scene) {
-    for (double ratio : {1.0, 2.0, 1.5}) {
+void ExpectSamePicture(const GraphScene& scene, std::initializer_list<double> ratios = {1.0, 2.0}) {
+    for (double ratio : ratios) {
         GraphScene atRatio = scene;
         atRatio.pixelRatio = ratio;
         SceneBlocks blocks;
@@ -153,7 +154,7 @@ TEST(GraphComparison, PerColumnEqualsEverySegmentOnOddSizes) {
             for (int count : {2, 3, 7, 939, 1001}) {
                 SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << ", " << NameOf(shape)
                                                 << ", " << count << " points");
-                ExpectSamePicture(SceneOf(shape, count, size.width(), size.height()).scene);
+                ExpectSamePicture(SceneOf(shape, count, size.width(), size.height()).scene, {1.0, 2.0, 1.5, 0.75});
             }
         }
     }
