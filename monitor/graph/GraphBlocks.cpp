@@ -8,6 +8,7 @@ void PointBlocks::Rebuild(const double* values, int count) {
     m_low.clear();
     m_high.clear();
     m_special.clear();
+    m_columns.clear();
     m_count = 0;
     Extend(values, count);
 }
@@ -54,6 +55,62 @@ ValueRange PointBlocks::RangeOf(const double* values, std::int64_t begin, std::i
     return range;
 }
 
+namespace {
+
+bool StrictlyInside(double value, const ValueRange& range) { return range.low < value && value < range.high; }
+
+}  // namespace
+
+const ValueRange& PointBlocks::HeadRange(Head& head, const double* values, std::int64_t begin) const {
+    const std::int64_t blockEnd = (begin / kBlockPoints + 1) * kBlockPoints;
+    const bool sameBlock = head.begin >= 0 && head.begin <= begin && head.begin / kBlockPoints == begin / kBlockPoints;
+    bool keep = sameBlock;
+    for (std::int64_t k = head.begin; keep && k < begin; ++k) keep = StrictlyInside(values[k], head.range);
+    if (!keep) head.range = RangeOfValues(values, begin, blockEnd);
+    head.begin = begin;
+    return head.range;
+}
+
+const ValueRange& PointBlocks::TailRange(Tail& tail, const double* values, std::int64_t end) const {
+    const std::int64_t blockStart = end / kBlockPoints * kBlockPoints;
+    if (tail.end >= blockStart && tail.end <= end) {
+        tail.range.Add(RangeOfValues(values, tail.end, end));
+    } else {
+        tail.range = RangeOfValues(values, blockStart, end);
+    }
+    tail.end = end;
+    return tail.range;
+}
+
+const ValueRange& PointBlocks::MiddleRange(Middle& middle, std::int64_t firstBlock, std::int64_t endBlock) const {
+    if (middle.firstBlock == firstBlock && middle.endBlock <= endBlock) {
+        middle.range.Add(RangeOfBlocks(middle.endBlock, endBlock));
+    } else {
+        middle.range = RangeOfBlocks(firstBlock, endBlock);
+    }
+    middle.firstBlock = firstBlock;
+    middle.endBlock = endBlock;
+    return middle.range;
+}
+
+// The ends are kept only where they lie in whole blocks; the last column's end, in the unfinished last
+// block, is read each time (it holds the newest points).
+ValueRange PointBlocks::ColumnRange(int column, const double* values, std::int64_t begin, std::int64_t end) {
+    const std::int64_t blocks = static_cast<std::int64_t>(m_low.size());
+    const std::int64_t firstBlock = (begin + kBlockPoints - 1) / kBlockPoints;
+    const std::int64_t endBlock = std::min<std::int64_t>(end / kBlockPoints, blocks);
+    if (column < 0 || firstBlock >= endBlock) return RangeOf(values, begin, end);
+    if (static_cast<std::size_t>(column) >= m_columns.size()) m_columns.resize(static_cast<std::size_t>(column) + 1);
+    ColumnEnds& ends = m_columns[static_cast<std::size_t>(column)];
+    ValueRange range = MiddleRange(ends.middle, firstBlock, endBlock);
+    if (begin < firstBlock * kBlockPoints) range.Add(HeadRange(ends.head, values, begin));
+    const std::int64_t tailStart = endBlock * kBlockPoints;
+    if (tailStart < end) {
+        range.Add(endBlock < blocks ? TailRange(ends.tail, values, end) : RangeOfValues(values, tailStart, end));
+    }
+    return range;
+}
+
 void SceneBlocks::Rebuild(const GraphScene& scene) {
     for (Channel& channel : m_channels) channel.values = nullptr;
     Extend(scene);
@@ -78,8 +135,8 @@ void SceneBlocks::Extend(const GraphScene& scene) {
     }
 }
 
-const PointBlocks* SceneBlocks::Of(const GraphScene& scene, int ch) const {
-    const Channel& channel = m_channels[ch];
+PointBlocks* SceneBlocks::Of(const GraphScene& scene, int ch) {
+    Channel& channel = m_channels[ch];
     const bool kept = channel.values != nullptr && channel.values == scene.values[ch] && channel.count == scene.count;
     return kept ? &channel.blocks : nullptr;
 }

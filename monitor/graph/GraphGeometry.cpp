@@ -34,15 +34,15 @@ int TruncateOrMostNegative(double row) {
 
 int Scaled(int pixels, double ratio) { return static_cast<int>(std::lround(pixels * ratio)); }
 
-ColumnRows RowsOfColumn(const double* values, std::int64_t begin, std::int64_t end, const RowScale& scale,
-                        const PointBlocks* blocks) {
+ColumnRows RowsOfColumn(int c, const double* values, std::int64_t begin, std::int64_t end, const RowScale& scale,
+                        PointBlocks* blocks) {
     ColumnRows column;
     column.first = RowOf(values[begin], scale);
     column.last = RowOf(values[end - 1], scale);
     column.several = end - begin >= 2;
     RowSpan span{column.first, column.first};
     if (end - begin > kMappedColumnPoints) {
-        const ValueRange range = blocks != nullptr ? blocks->RangeOf(values, begin, end)
+        const ValueRange range = blocks != nullptr ? blocks->ColumnRange(c, values, begin, end)
                                                    : RangeOfValues(values, begin, end);
         if (!RowSpanOfRange(range, scale, span)) span = RowSpanOf(values, begin, end, scale);
     } else if (column.several) {
@@ -88,12 +88,16 @@ RowScale RowScaleOf(const GraphScene& scene, int channel, const PlotRect& plot) 
     return scale;
 }
 
-int RowOf(double value, const RowScale& scale) {
-    int row = TruncateOrMostNegative(UnclampedRow(value, scale));
+int RowOf(double value, const RowScale& scale) { return RowOfMapped(UnclampedRow(value, scale), scale); }
+
+int RowOfMapped(double mapped, const RowScale& scale) {
+    int row = TruncateOrMostNegative(mapped);
     if (row < scale.top) row = scale.top;
     if (row > scale.bottom) row = scale.bottom;
     return row;
 }
+
+double MappedRow(double value, const RowScale& scale) { return UnclampedRow(value, scale); }
 
 // Every case leaves the mapping no number that fits: a limit or reference that is not a number, an
 // infinite lower limit or span, a zero span or reference (a division giving infinities or 0/0); or the
@@ -105,7 +109,7 @@ bool IsConstantScale(const RowScale& scale) {
     return scale.divideByReference && (std::isnan(scale.reference) || scale.reference == 0.0);
 }
 
-bool RowBelowOverflow(double value, const RowScale& scale) { return UnclampedRow(value, scale) < kIntLimit; }
+bool RowBelowOverflow(double mapped) { return mapped < kIntLimit; }
 
 ColumnMap ColumnMapOf(int count, int plotWidth, int logicalPlotWidth) {
     return {plotWidth, std::max<std::int64_t>({count, logicalPlotWidth, 1})};
@@ -123,7 +127,7 @@ int ColumnOffset(std::int64_t k, std::int64_t count, int plotWidth) {
 }
 
 void ReduceToColumns(const double* values, int count, const ColumnMap& map, const RowScale& scale,
-                     const PointBlocks* blocks, std::vector<ColumnRows>& columns) {
+                     PointBlocks* blocks, std::vector<ColumnRows>& columns) {
     columns.clear();
     if (count <= 0 || map.columns <= 0) return;
     const int lastColumn = ColumnOf(count - 1, map);
@@ -138,7 +142,7 @@ void ReduceToColumns(const double* values, int count, const ColumnMap& map, cons
         if (constant) {
             column = {c, constantRow, constantRow, constantRow, constantRow, end - begin >= 2};
         } else {
-            column = RowsOfColumn(values, begin, end, scale, blocks);
+            column = RowsOfColumn(c, values, begin, end, scale, blocks);
             column.offset = c;
         }
         columns.push_back(column);

@@ -66,9 +66,13 @@ int RowOf(double value, const RowScale& scale);
 // Whether RowOf gives the same row for every value (equal limits, no reference, a plot without height...).
 bool IsConstantScale(const RowScale& scale);
 
-// Whether the mapping of value, before truncation, stays below 2^31 (and is a number): below it RowOf
-// follows the mapping's order; from it on the row wraps round to the top edge.
-bool RowBelowOverflow(double value, const RowScale& scale);
+// RowOf in two steps: the mapping before truncation, then truncation and clamp.
+double MappedRow(double value, const RowScale& scale);
+int RowOfMapped(double mapped, const RowScale& scale);
+
+// Whether a mapped row stays below 2^31 (and is a number): below it RowOf follows the order of the
+// mapping; from it on the row wraps round to the top edge.
+bool RowBelowOverflow(double mapped);
 
 // Which column of the plot each point of a channel takes: column(k) = (columns * k) / divisor in 64-bit
 // integers, with divisor = max(count, W). At ratio 1 (columns = W) that is one column per point while the
@@ -102,9 +106,10 @@ struct ColumnRows {
 };
 
 // One entry per column that holds points, in column order; the map must have columns > 0. With blocks
-// (kept for these values) whole blocks of points are taken from their summaries instead of being read.
+// (kept for these values) whole blocks of points are taken from their summaries instead of being read,
+// and the ranges of the columns' ends from the last reduction with these blocks where they still hold.
 void ReduceToColumns(const double* values, int count, const ColumnMap& map, const RowScale& scale,
-                     const PointBlocks* blocks, std::vector<ColumnRows>& columns);
+                     PointBlocks* blocks, std::vector<ColumnRows>& columns);
 
 }  // namespace zor
 

@@ -112,8 +112,34 @@ struct ColumnScratch {
     std::vector<QLine> lines;
 };
 
-void DrawPerColumn(QPainter& painter, const double* values, int count, const PlotRect& plot,
-                   const ColumnMap& map, const RowScale& scale, const PointBlocks* blocks,
+// The image's memory, for the vertical lines of the columns. Qt rasterises a line pixel by pixel through
+// its span functions; a column's run of rows in one opaque colour is the same pixels written directly, at
+// a fraction of the cost (a full record's columns hold hundreds of thousands of them). The painter draws
+// into the same memory without any buffer of its own (no transform, clip or antialiasing on the traces),
+// so the order of drawing stays as it is.
+class PixelColumns {
+public:
+    explicit PixelColumns(QImage& image)
+        : m_bits(image.bits()), m_stride(image.bytesPerLine()), m_width(image.width()), m_height(image.height()) {}
+
+    // Rows top to bottom of column x, as far as they lie in the image (as Qt clips a line to it).
+    void Fill(int x, int top, int bottom, QRgb colour) const {
+        if (x < 0 || x >= m_width) return;
+        top = std::max(top, 0);
+        bottom = std::min(bottom, m_height - 1);
+        uchar* pixel = m_bits + static_cast<qsizetype>(top) * m_stride + static_cast<qsizetype>(x) * 4;
+        for (int y = top; y <= bottom; ++y, pixel += m_stride) *reinterpret_cast<QRgb*>(pixel) = colour;
+    }
+
+private:
+    uchar* m_bits;
+    qsizetype m_stride;
+    int m_width;
+    int m_height;
+};
+
+void DrawPerColumn(QPainter& painter, const PixelColumns& pixels, QRgb colour, const double* values, int count,
+                   const PlotRect& plot, const ColumnMap& map, const RowScale& scale, PointBlocks* blocks,
                    ColumnScratch& scratch) {
     if (map.columns <= 0) {
         DrawEverySegment(painter, values, count, plot, map, scale);  // no plot width: nothing to share
@@ -125,7 +151,11 @@ void DrawPerColumn(QPainter& painter, const double* values, int count, const Plo
     for (std::size_t c = 0; c < occupied; ++c) {
         const ColumnRows& column = scratch.columns[c];
         const int x = plot.left + column.offset;
-        if (column.several) scratch.lines.emplace_back(x, column.minRow, x, column.maxRow);
+        if (column.several && column.minRow < column.maxRow) {
+            pixels.Fill(x, column.minRow, column.maxRow, colour);
+        } else if (column.several) {
+            scratch.lines.emplace_back(x, column.minRow, x, column.maxRow);  // one pixel: Qt decides whether
+        }
         if (c + 1 < occupied) {
             const ColumnRows& next = scratch.columns[c + 1];
             scratch.lines.emplace_back(x, column.last, plot.left + next.offset, next.first);
@@ -135,8 +165,8 @@ void DrawPerColumn(QPainter& painter, const double* values, int count, const Plo
 }
 
 // Higher channels are drawn over lower ones. Returns whether any channel was drawn.
-bool DrawTraces(QPainter& painter, const GraphScene& scene, const GraphLayout& layout, TraceMethod method,
-                const SceneBlocks* blocks) {
+bool DrawTraces(QPainter& painter, const PixelColumns& pixels, const GraphScene& scene, const GraphLayout& layout,
+                TraceMethod method, SceneBlocks* blocks) {
     ColumnScratch scratch;
     bool anyChannel = false;
     const PlotRect& plot = layout.plot;
@@ -150,8 +180,9 @@ bool DrawTraces(QPainter& painter, const GraphScene& scene, const GraphLayout& l
         if (method == TraceMethod::EverySegment) {
             DrawEverySegment(painter, scene.values[ch], scene.count, plot, map, scale);
         } else {
-            const PointBlocks* channelBlocks = blocks != nullptr ? blocks->Of(scene, ch) : nullptr;
-            DrawPerColumn(painter, scene.values[ch], scene.count, plot, map, scale, channelBlocks, scratch);
+            PointBlocks* channelBlocks = blocks != nullptr ? blocks->Of(scene, ch) : nullptr;
+            DrawPerColumn(painter, pixels, ChannelColour(scene.colour[ch]).rgb(), scene.values[ch], scene.count, plot,
+                          map, scale, channelBlocks, scratch);
         }
     }
     return anyChannel;
@@ -181,13 +212,14 @@ QColor ChannelColour(std::uint32_t colour) {
                   static_cast<int>((colour >> 16) & 0xFFu));
 }
 
-void RenderGraph(QImage& image, const GraphScene& scene, TraceMethod method, const SceneBlocks* blocks) {
+void RenderGraph(QImage& image, const GraphScene& scene, TraceMethod method, SceneBlocks* blocks) {
     const GraphLayout layout = LayoutOf(scene.width, scene.height, scene.pixelRatio);
     if (scene.width <= 0 || scene.height <= 0 || layout.width <= 0 || layout.height <= 0) {
         image = QImage();
         return;
     }
     PrepareImage(image, layout.width, layout.height);
+    const PixelColumns pixels(image);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, false);
@@ -195,7 +227,7 @@ void RenderGraph(QImage& image, const GraphScene& scene, TraceMethod method, con
         DrawBorderedRect(painter, 0, 0, layout.width, layout.height, layout.border);
         DrawBorderedRect(painter, plot.left, plot.top, plot.right, plot.bottom, layout.border);
         DrawAxisLabels(painter, scene, layout);
-        const bool anyChannel = DrawTraces(painter, scene, layout, method, blocks);
+        const bool anyChannel = DrawTraces(painter, pixels, scene, layout, method, blocks);
         if (scene.currentMode && scene.count >= 2 && anyChannel) DrawElapsedLabel(painter, scene, layout);
     }
     image.setDevicePixelRatio(layout.ratio);

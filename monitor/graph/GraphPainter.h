@@ -22,9 +22,10 @@ enum class TraceMethod { PerColumn, EverySegment };
 // Renders the whole graph into image at the scene's pixel ratio: the image is scene.width x scene.height
 // times the ratio in device pixels, RGB32, with that device pixel ratio (reallocated when it is not; a
 // null image when either size is not positive). Everything drawn before is covered. With blocks, kept for
-// the scene's values, whole blocks of points are read from their summaries.
+// the scene's values, whole blocks of points are read from their summaries (and the blocks keep what the
+// next drawing of the grown record can use).
 void RenderGraph(QImage& image, const GraphScene& scene, TraceMethod method = TraceMethod::PerColumn,
-                 const SceneBlocks* blocks = nullptr);
+                 SceneBlocks* blocks = nullptr);
 
 // The face of the labels: the original Japanese proportional Gothic face does not exist here, so a CJK
 // capable sans face stands in, at 16 pixels.

@@ -250,9 +250,13 @@ bool RowSpanOfRange(const ValueRange& range, const RowScale& scale, RowSpan& spa
         highest = std::max(highest, row);
     };
     if (range.HasFinite()) {
-        if (!RowBelowOverflow(range.low, scale) || !RowBelowOverflow(range.high, scale)) return false;
-        take(range.low);
-        take(range.high);
+        const double low = MappedRow(range.low, scale);
+        const double high = MappedRow(range.high, scale);
+        if (!RowBelowOverflow(low) || !RowBelowOverflow(high)) return false;
+        const int lowRow = RowOfMapped(low, scale);
+        const int highRow = RowOfMapped(high, scale);
+        lowest = std::min(lowRow, highRow);
+        highest = std::max(lowRow, highRow);
     }
     if (range.special & ValueRange::kNotANumber) take(std::numeric_limits<double>::quiet_NaN());
     if (range.special & ValueRange::kPlusInfinity) take(std::numeric_limits<double>::infinity());

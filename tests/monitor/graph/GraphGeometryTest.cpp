@@ -210,9 +210,9 @@ PointBlocks BlocksOf(const std::vector<double>& values, Summaries summaries, std
     return blocks;
 }
 
-void ExpectReductionMatchesEveryPoint(const std::vector<double>& values, const ColumnMap& map,
-                                      const RowScale& scale) {
-    const int count = static_cast<int>(values.size());
+// The columns as mapping every point one by one gives them.
+std::vector<ColumnRows> ColumnsOfEveryPoint(const std::vector<double>& values, int count, const ColumnMap& map,
+                                            const RowScale& scale) {
     std::vector<ColumnRows> expected;
     std::vector<int> points;
     for (int k = 0; k < count; ++k) {
@@ -228,21 +228,36 @@ void ExpectReductionMatchesEveryPoint(const std::vector<double>& values, const C
         e.last = row;
         e.several = ++points.back() >= 2;
     }
+    return expected;
+}
+
+::testing::AssertionResult SameColumns(const std::vector<ColumnRows>& columns, const std::vector<ColumnRows>& expected) {
+    if (columns.size() != expected.size()) {
+        return ::testing::AssertionFailure() << columns.size() << " columns, want " << expected.size();
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const ColumnRows& got = columns[c];
+        const ColumnRows& want = expected[c];
+        if (got.offset != want.offset || got.first != want.first || got.minRow != want.minRow ||
+            got.maxRow != want.maxRow || got.last != want.last || got.several != want.several) {
+            return ::testing::AssertionFailure()
+                   << "column " << c << ": got " << got.offset << ":" << got.first << "/" << got.minRow << "/"
+                   << got.maxRow << "/" << got.last << " want " << want.offset << ":" << want.first << "/"
+                   << want.minRow << "/" << want.maxRow << "/" << want.last;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void ExpectReductionMatchesEveryPoint(const std::vector<double>& values, const ColumnMap& map,
+                                      const RowScale& scale) {
+    const int count = static_cast<int>(values.size());
+    const std::vector<ColumnRows> expected = ColumnsOfEveryPoint(values, count, map, scale);
     for (Summaries summaries : kSummaries) {
-        const PointBlocks blocks = BlocksOf(values, summaries, static_cast<std::uint32_t>(count));
+        PointBlocks blocks = BlocksOf(values, summaries, static_cast<std::uint32_t>(count));
         std::vector<ColumnRows> columns;
         ReduceToColumns(values.data(), count, map, scale, summaries == Summaries::None ? nullptr : &blocks, columns);
-        ASSERT_EQ(columns.size(), expected.size());
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            const ColumnRows& got = columns[c];
-            const ColumnRows& want = expected[c];
-            ASSERT_TRUE(got.offset == want.offset && got.first == want.first && got.minRow == want.minRow &&
-                        got.maxRow == want.maxRow && got.last == want.last && got.several == want.several)
-                << "column " << c << " of " << count << " points, summaries " << static_cast<int>(summaries)
-                << ": got " << got.offset << ":" << got.first << "/" << got.minRow << "/" << got.maxRow << "/"
-                << got.last << " want " << want.offset << ":" << want.first << "/" << want.minRow << "/"
-                << want.maxRow << "/" << want.last;
-        }
+        ASSERT_TRUE(SameColumns(columns, expected)) << count << " points, summaries " << static_cast<int>(summaries);
     }
 }
 
@@ -289,6 +304,30 @@ TEST(GraphGeometry, ReductionAtHigherRatiosKeepsTheDeviceColumns) {
             SCOPED_TRACE(testing::Message() << count << " points, " << columns << " columns");
             ExpectReductionMatchesEveryPoint(AdversarialValues(static_cast<std::size_t>(count), seed++, 300),
                                              ColumnMapOf(count, columns, 520), scale);
+        }
+    }
+}
+
+// During a run the blocks keep the ranges of the columns' ends from one reduction to the next, while the
+// record grows a point at a time (the columns' ends move by a point or none), by several points, and
+// while the scale changes in between (the ranges are of values, not rows).
+TEST(GraphGeometry, ColumnEndsKeptBetweenReductionsFollowTheGrowingRecord) {
+    const RowScale scales[] = {CurrentScale(0.0, 1.0), ShiftedScale(), RelativeScale(0.5, 2.0)};
+    for (int specialOdds : {3, 300, 30000}) {
+        for (int columns : {520, 1040}) {
+            SCOPED_TRACE(testing::Message() << "one in " << specialOdds << " special, " << columns << " columns");
+            const std::vector<double> values = AdversarialValues(40000, static_cast<std::uint32_t>(specialOdds), specialOdds);
+            PointBlocks blocks;
+            blocks.Rebuild(values.data(), 20000);
+            std::vector<ColumnRows> reduced;
+            std::size_t step = 0;
+            for (int count = 20000; count < 40000; count += count < 20300 ? 1 : 997, ++step) {
+                blocks.Extend(values.data(), count);
+                const ColumnMap map = ColumnMapOf(count, columns, 520);
+                const RowScale& scale = scales[step % std::size(scales)];
+                ReduceToColumns(values.data(), count, map, scale, &blocks, reduced);
+                ASSERT_TRUE(SameColumns(reduced, ColumnsOfEveryPoint(values, count, map, scale))) << count << " points";
+            }
         }
     }
 }
