@@ -20,15 +20,13 @@ void PointBlocks::Extend(const double* values, int count) {
         return;
     }
     const std::size_t blocks = static_cast<std::size_t>(count / kBlockPoints);
-    m_low.reserve(blocks);
-    m_high.reserve(blocks);
-    m_special.reserve(blocks);
-    for (std::size_t b = m_low.size(); b < blocks; ++b) {
-        const std::int64_t begin = static_cast<std::int64_t>(b) * kBlockPoints;
-        const ValueRange range = RangeOfValues(values, begin, begin + kBlockPoints);
-        m_low.push_back(range.low);
-        m_high.push_back(range.high);
-        m_special.push_back(static_cast<unsigned char>(range.special));
+    const std::size_t kept = m_low.size();
+    if (blocks > kept) {
+        m_low.resize(blocks);
+        m_high.resize(blocks);
+        m_special.resize(blocks);
+        RangesOfBlocks(values + kept * kBlockPoints, static_cast<std::int64_t>(blocks - kept), kBlockPoints,
+                       m_low.data() + kept, m_high.data() + kept, m_special.data() + kept);
     }
     m_count = count;
 }

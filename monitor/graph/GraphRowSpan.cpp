@@ -204,6 +204,88 @@ __attribute__((target("avx"))) std::int64_t WidenValuesWide(const double* values
     }
     return k;
 }
+
+// The common case first: with no infinity among them, the smallest and largest values that are numbers
+// are the finite ones, and the pass needs only a minimum, a maximum and a not-a-number test per point,
+// which keeps it at the speed of memory. A minimum or maximum that comes out infinite sends the caller
+// to WidenValuesWide. The not-a-number values drop out because the comparison returns its second operand
+// for them.
+__attribute__((target("avx"))) bool WidenOrdinaryWide(const double* values, std::int64_t begin, std::int64_t end,
+                                                        ValueRange& range) {
+    const __m256d none = _mm256_setzero_pd();
+    __m256d lowA = _mm256_set1_pd(range.low), lowB = lowA;
+    __m256d highA = _mm256_set1_pd(range.high), highB = highA;
+    __m256d notANumberA = none, notANumberB = none;
+    std::int64_t k = begin;
+    for (; k + 8 <= end; k += 8) {
+        const __m256d a = _mm256_loadu_pd(values + k);
+        const __m256d b = _mm256_loadu_pd(values + k + 4);
+        lowA = _mm256_min_pd(a, lowA);
+        lowB = _mm256_min_pd(b, lowB);
+        highA = _mm256_max_pd(a, highA);
+        highB = _mm256_max_pd(b, highB);
+        notANumberA = _mm256_or_pd(notANumberA, _mm256_cmp_pd(a, a, _CMP_UNORD_Q));
+        notANumberB = _mm256_or_pd(notANumberB, _mm256_cmp_pd(b, b, _CMP_UNORD_Q));
+    }
+    double lanes[4];
+    ValueRange found = range;
+    _mm256_storeu_pd(lanes, _mm256_min_pd(lowA, lowB));
+    for (double lane : lanes) found.low = lane < found.low ? lane : found.low;
+    _mm256_storeu_pd(lanes, _mm256_max_pd(highA, highB));
+    for (double lane : lanes) found.high = lane > found.high ? lane : found.high;
+    if (_mm256_movemask_pd(_mm256_or_pd(notANumberA, notANumberB)) != 0) found.special |= ValueRange::kNotANumber;
+    WidenValues(values, k, end, found);
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    if (found.low == -kInfinity || found.high == kInfinity) return false;
+    range = found;
+    return true;
+}
+
+__attribute__((target("avx"))) inline double LowestLane(__m256d v) {
+    __m128d half = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+    return _mm_cvtsd_f64(_mm_min_sd(half, _mm_unpackhi_pd(half, half)));
+}
+
+__attribute__((target("avx"))) inline double HighestLane(__m256d v) {
+    __m128d half = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+    return _mm_cvtsd_f64(_mm_max_sd(half, _mm_unpackhi_pd(half, half)));
+}
+
+// Whole blocks of blockPoints (a multiple of 8) in one call, so that the cost per block stays that of its
+// points: the ordinary pass of WidenOrdinaryWide, the lanes folded in registers; a block with an infinity
+// is taken again by RangeOfValues. The lanes never hold a not-a-number: each minimum and maximum keeps
+// its second operand, the running one, for it.
+__attribute__((target("avx"))) void RangesOfBlocksWide(const double* values, std::int64_t blocks, int blockPoints,
+                                                         double* low, double* high, unsigned char* special) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    for (std::int64_t b = 0; b < blocks; ++b) {
+        const double* block = values + b * blockPoints;
+        __m256d lowA = _mm256_set1_pd(kInfinity), lowB = lowA;
+        __m256d highA = _mm256_set1_pd(-kInfinity), highB = highA;
+        __m256d notANumber = _mm256_setzero_pd();
+        for (int k = 0; k < blockPoints; k += 8) {
+            const __m256d x = _mm256_loadu_pd(block + k);
+            const __m256d y = _mm256_loadu_pd(block + k + 4);
+            lowA = _mm256_min_pd(x, lowA);
+            lowB = _mm256_min_pd(y, lowB);
+            highA = _mm256_max_pd(x, highA);
+            highB = _mm256_max_pd(y, highB);
+            notANumber = _mm256_or_pd(notANumber, _mm256_cmp_pd(x, y, _CMP_UNORD_Q));
+        }
+        const double lowest = LowestLane(_mm256_min_pd(lowA, lowB));
+        const double highest = HighestLane(_mm256_max_pd(highA, highB));
+        if (lowest == -kInfinity || highest == kInfinity) {
+            const ValueRange range = RangeOfValues(block, 0, blockPoints);
+            low[b] = range.low;
+            high[b] = range.high;
+            special[b] = static_cast<unsigned char>(range.special);
+            continue;
+        }
+        low[b] = lowest;
+        high[b] = highest;
+        special[b] = _mm256_movemask_pd(notANumber) != 0 ? ValueRange::kNotANumber : 0;
+    }
+}
 #endif
 
 template <bool kDivide>
@@ -227,10 +309,29 @@ ValueRange RangeOfValues(const double* values, std::int64_t begin, std::int64_t 
     ValueRange range;
     std::int64_t k = begin;
 #ifdef ZOR_GRAPH_AVX
-    if (end - begin >= 8 && HasAvx()) k = WidenValuesWide(values, k, end, range);
+    if (end - begin >= 8 && HasAvx()) {
+        if (WidenOrdinaryWide(values, begin, end, range)) return range;
+        k = WidenValuesWide(values, k, end, range);
+    }
 #endif
     WidenValues(values, k, end, range);
     return range;
+}
+
+void RangesOfBlocks(const double* values, std::int64_t blocks, int blockPoints, double* low, double* high,
+                    unsigned char* special) {
+#ifdef ZOR_GRAPH_AVX
+    if (blockPoints % 8 == 0 && HasAvx()) {
+        RangesOfBlocksWide(values, blocks, blockPoints, low, high, special);
+        return;
+    }
+#endif
+    for (std::int64_t b = 0; b < blocks; ++b) {
+        const ValueRange range = RangeOfValues(values, b * blockPoints, (b + 1) * blockPoints);
+        low[b] = range.low;
+        high[b] = range.high;
+        special[b] = static_cast<unsigned char>(range.special);
+    }
 }
 
 // A finite run whose ends both stay below the overflow keeps every row between theirs, since the mapping

@@ -39,6 +39,11 @@ struct ValueRange {
 // The range of values[k] for begin <= k < end; empty (no finite value, nothing special) when begin >= end.
 ValueRange RangeOfValues(const double* values, std::int64_t begin, std::int64_t end);
 
+// The ranges of blocks whole blocks of blockPoints values each, from values on, into low[b], high[b] and
+// special[b]: one pass over the values at about the speed of memory.
+void RangesOfBlocks(const double* values, std::int64_t blocks, int blockPoints, double* low, double* high,
+                    unsigned char* special);
+
 // The smallest and largest RowOf of the values a range describes; false when the range alone does not
 // decide them (then RowSpanOf must read the points). The range must describe at least one value.
 bool RowSpanOfRange(const ValueRange& range, const RowScale& scale, RowSpan& span);
