@@ -127,6 +127,7 @@ public:
         if (x < 0 || x >= m_width) return;
         top = std::max(top, 0);
         bottom = std::min(bottom, m_height - 1);
+        if (top > bottom) return;
         uchar* pixel = m_bits + static_cast<qsizetype>(top) * m_stride + static_cast<qsizetype>(x) * 4;
         for (int y = top; y <= bottom; ++y, pixel += m_stride) *reinterpret_cast<QRgb*>(pixel) = colour;
     }

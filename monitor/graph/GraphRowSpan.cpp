@@ -140,8 +140,8 @@ bool HasAvx() {
 }
 #endif
 
-// The values' side: smallest and largest finite value and which non-finite values occur. Reads at
-// memory speed: no division, and the comparisons select rather than branch.
+// The values' side, one point at a time (without AVX, and for the points a vector step leaves): smallest
+// and largest finite value and which non-finite values occur. No division.
 void WidenValues(const double* values, std::int64_t begin, std::int64_t end, ValueRange& range) {
     for (std::int64_t k = begin; k < end; ++k) {
         const double v = values[k];
