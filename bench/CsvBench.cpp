@@ -1,16 +1,22 @@
 // Exporting a full record (1,000,000 points, eight present channels) with the writer against a writer
-// that formats every field with fprintf, as the C library would. Both write the same bytes, which the
-// set-up checks before anything is measured.
+// that formats every field with fprintf, as the C library would, and against one write() of the very
+// bytes the export produces (the cost of the file alone). Both writers write the same bytes, which the
+// set-up checks before anything is measured. The three run interleaved, in rounds (RoundReport.h).
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "CsvWriter.h"
+#include "RoundReport.h"
 
 namespace {
 
@@ -128,9 +134,61 @@ void BM_CsvFprintfPerField(benchmark::State& state) {
     fs::remove(path);
 }
 
-BENCHMARK(BM_CsvWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CsvFprintfPerField)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The export's bytes, read once from a file the writer wrote.
+const std::string& ExportBytes() {
+    static const std::string bytes = [] {
+        const fs::path path = Folder() / "bytes.csv";
+        std::string read;
+        if (zor::WriteCsvFile(path, FullRecord(), kAllPresent) == zor::CsvStatus::Ok) {
+            std::ifstream file(path, std::ios::binary);
+            read.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        fs::remove(path);
+        return read;
+    }();
+    return bytes;
+}
+
+bool WriteAtOnce(const fs::path& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written <= 0) break;
+        done += static_cast<std::size_t>(written);
+    }
+    return ::close(fd) == 0 && done == bytes.size();
+}
+
+void BM_CsvOneWrite(benchmark::State& state) {
+    const std::string& bytes = ExportBytes();
+    if (bytes.empty()) {
+        state.SkipWithError("the export could not be written");
+        return;
+    }
+    const fs::path path = Folder() / "once.csv";
+    for (auto _ : state) {
+        if (!WriteAtOnce(path, bytes)) {
+            state.SkipWithError("writing failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+    fs::remove(path);
+}
+
+BENCHMARK(BM_CsvWriter)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CsvFprintfPerField)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CsvOneWrite)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using zor::bench::Ratio;
+    const std::vector<Ratio> ratios = {
+        {"fprintf per field / writer", "BM_CsvFprintfPerField", "BM_CsvWriter", 0.0},
+        {"writer / one write() of the same bytes", "BM_CsvWriter", "BM_CsvOneWrite", 0.0},
+    };
+    return zor::bench::RunRounds(argc, argv, ratios);
+}

@@ -1,29 +1,43 @@
-// The graph's drawing at the record's capacity: 8 channels x 1,000,000 points into a 520 x 400 plot.
-// Goals: at least 30 times faster than drawing every segment with QPainter::drawLine, with the same
-// picture, and within 3 times of one plain pass summing the 64 MB of values.
+// The graph at the record's capacity, 8 channels x 1,000,000 points in a 520 x 400 plot, against honest
+// baselines, and the live redraw after one stored point at three record sizes.
+//   full redraw (new limits, mode, size or record: every point read once into the block summaries, then
+//     drawn from them) against drawing every segment with QPainter::drawLine (the picture's definition),
+//     against one QPainter::drawPolyline per channel (what a plotting widget would do), and against one
+//     pass over the same values at memory speed (several vector accumulators);
+//   the live redraw after one stored point at N = 1,000, 100,000 and 1,000,000.
+// Before anything is measured the program checks that both ways of drawing give the same picture as every
+// segment, at the device pixel ratios 1 and 2.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QPoint>
 #include <array>
 #include <cstdio>
-#include <cstring>
-#include <map>
 #include <random>
-#include <set>
-#include <string>
 #include <vector>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define ZOR_BENCH_AVX 1
+#endif
+
+#include "GraphBlocks.h"
+#include "GraphGeometry.h"
 #include "GraphPainter.h"
 #include "GraphScene.h"
+#include "RoundReport.h"
 
 namespace {
 
 constexpr int kPoints = 1000000;
+constexpr int kLiveIterations = 200;  // stored points per measured live redraw run
 constexpr std::array<std::uint32_t, zor::kChannelCount> kColours = {0xFF0000, 0x0000FF, 0x00FF00, 0xFF0080,
                                                                      0x0080FF, 0x00FFFF, 0xFF80FF, 0x39398D};
 
-// Eight slowly drifting currents with noise and rare spikes, as a long measurement records them.
+// Eight slowly drifting currents with noise and rare spikes, as a long measurement records them; room for
+// the points the live redraws store beyond the record's capacity.
 struct Record {
     std::array<std::vector<double>, zor::kChannelCount> values;
     zor::GraphScene scene;
@@ -32,7 +46,7 @@ struct Record {
         std::mt19937_64 random(2026);
         std::normal_distribution<double> noise(0.0, 0.05);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
-        scene.width = 580;   // plot 520 x 400
+        scene.width = 580;  // plot 520 x 400
         scene.height = 440;
         scene.lower = 0.0;
         scene.upper = 10.0;
@@ -40,7 +54,7 @@ struct Record {
         scene.elapsed = kPoints * 1.0;
         for (int ch = 0; ch < zor::kChannelCount; ++ch) {
             std::vector<double>& v = values[static_cast<std::size_t>(ch)];
-            v.resize(kPoints);
+            v.resize(kPoints + 100 * kLiveIterations);
             double level = 1.0 + ch;
             for (double& x : v) {
                 level += 0.002 * (unit(random) - 0.5);
@@ -58,6 +72,13 @@ const Record& TheRecord() {
     return record;
 }
 
+zor::GraphScene SceneOf(int count, double ratio = 1.0) {
+    zor::GraphScene scene = TheRecord().scene;
+    scene.count = count;
+    scene.pixelRatio = ratio;
+    return scene;
+}
+
 int DifferingPixels(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) return -1;
     int differing = 0;
@@ -69,100 +90,166 @@ int DifferingPixels(const QImage& a, const QImage& b) {
     return differing;
 }
 
-void BM_DrawGraph(benchmark::State& state) {
-    const Record& record = TheRecord();
+// What the widget does when the record changed other than by appending: summarise every point, then draw.
+void BM_FullRedraw(benchmark::State& state) {
+    const zor::GraphScene scene = SceneOf(kPoints);
+    zor::SceneBlocks blocks;
     QImage image;
     for (auto _ : state) {
-        zor::RenderGraph(image, record.scene);
+        blocks.Rebuild(scene);
+        zor::RenderGraph(image, scene, zor::TraceMethod::PerColumn, &blocks);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_DrawGraph)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMillisecond);
 
-void BM_DrawEverySegment(benchmark::State& state) {
-    const Record& record = TheRecord();
+void BM_DrawLinePerSegment(benchmark::State& state) {
+    const zor::GraphScene scene = SceneOf(kPoints);
     QImage image;
     for (auto _ : state) {
-        zor::RenderGraph(image, record.scene, zor::TraceMethod::EverySegment);
+        zor::RenderGraph(image, scene, zor::TraceMethod::EverySegment);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_DrawEverySegment)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawLinePerSegment)->Unit(benchmark::kMillisecond);
 
-void BM_SumValues(benchmark::State& state) {
-    const Record& record = TheRecord();
+// A plotting widget's way: every point mapped to its pixel, one polyline per channel, over the same frame
+// and labels (drawn by the renderer without points). Not pixel-identical: Qt's polyline joins segments
+// and leaves out some end pixels that separate segments draw.
+void BM_PolylinePerChannel(benchmark::State& state) {
+    const zor::GraphScene scene = SceneOf(kPoints);
+    zor::GraphScene frameOnly = scene;
+    frameOnly.count = 0;
+    const zor::GraphLayout layout = zor::LayoutOf(scene.width, scene.height, 1.0);
+    const zor::ColumnMap map = zor::ColumnMapOf(scene.count, layout.plot.Width(), layout.logicalPlotWidth);
+    std::vector<QPoint> points(static_cast<std::size_t>(scene.count));
+    QImage image;
+    for (auto _ : state) {
+        zor::RenderGraph(image, frameOnly);
+        QPainter painter(&image);
+        for (int ch = 0; ch < zor::kChannelCount; ++ch) {
+            const zor::RowScale scale = zor::RowScaleOf(scene, ch, layout.plot);
+            const double* values = scene.values[ch];
+            for (int k = 0; k < scene.count; ++k) {
+                points[static_cast<std::size_t>(k)] =
+                    QPoint(layout.plot.left + zor::ColumnOf(k, map), zor::RowOf(values[k], scale));
+            }
+            painter.setPen(QPen(zor::ChannelColour(scene.colour[ch]), 1));
+            painter.drawPolyline(points.data(), scene.count);
+        }
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PolylinePerChannel)->Unit(benchmark::kMillisecond);
+
+#ifdef ZOR_BENCH_AVX
+__attribute__((target("avx"))) double SumWide(const double* values, std::size_t count) {
+    __m256d a = _mm256_setzero_pd(), b = a, c = a, d = a;
+    const std::size_t whole = count - count % 16;
+    std::size_t k = 0;
+    for (; k < whole; k += 16) {
+        a = _mm256_add_pd(a, _mm256_loadu_pd(values + k));
+        b = _mm256_add_pd(b, _mm256_loadu_pd(values + k + 4));
+        c = _mm256_add_pd(c, _mm256_loadu_pd(values + k + 8));
+        d = _mm256_add_pd(d, _mm256_loadu_pd(values + k + 12));
+    }
+    double lanes[4];
+    _mm256_storeu_pd(lanes, _mm256_add_pd(_mm256_add_pd(a, b), _mm256_add_pd(c, d)));
+    double sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    for (; k < count; ++k) sum += values[k];
+    return sum;
+}
+#endif
+
+// Eight independent sums where the processor has no AVX: enough to keep the loads, not the additions,
+// the limit.
+double SumScalar(const double* values, std::size_t count) {
+    double s[8] = {};
+    const std::size_t whole = count - count % 8;
+    std::size_t k = 0;
+    for (; k < whole; k += 8) {
+        for (int i = 0; i < 8; ++i) s[i] += values[k + static_cast<std::size_t>(i)];
+    }
+    for (; k < count; ++k) s[0] += values[k];
+    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
+double Sum(const double* values, std::size_t count) {
+#ifdef ZOR_BENCH_AVX
+    if (__builtin_cpu_supports("avx")) return SumWide(values, count);
+#endif
+    return SumScalar(values, count);
+}
+
+// One read of the 64 MB the full redraw reads, at the speed of the memory.
+void BM_MemoryPass(benchmark::State& state) {
+    const zor::GraphScene scene = SceneOf(kPoints);
     for (auto _ : state) {
         double sum = 0.0;
-        for (const std::vector<double>& channel : record.values) {
-            for (double v : channel) sum += v;
-        }
+        for (int ch = 0; ch < zor::kChannelCount; ++ch) sum += Sum(scene.values[ch], kPoints);
         benchmark::DoNotOptimize(sum);
     }
+    state.SetBytesProcessed(state.iterations() * zor::kChannelCount * kPoints * static_cast<std::int64_t>(sizeof(double)));
 }
-BENCHMARK(BM_SumValues)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryPass)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then the two ratios the goals are about.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            // With repetitions, the median stands for the benchmark; otherwise its one run does.
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median) m_fromMedian.insert(run.run_name.function_name);
-            if (median || (run.run_type == Run::RT_Iteration && !m_fromMedian.count(run.run_name.function_name))) {
-                m_milliseconds[run.run_name.function_name] = run.GetAdjustedRealTime();
+// The tick's redraw: one more point stored, the summaries extended by it, the whole picture drawn.
+void BM_LiveRedraw(benchmark::State& state) {
+    zor::GraphScene scene = SceneOf(static_cast<int>(state.range(0)));
+    zor::SceneBlocks blocks;
+    blocks.Rebuild(scene);
+    QImage image;
+    zor::RenderGraph(image, scene, zor::TraceMethod::PerColumn, &blocks);
+    for (auto _ : state) {
+        ++scene.count;
+        blocks.Extend(scene);
+        zor::RenderGraph(image, scene, zor::TraceMethod::PerColumn, &blocks);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_LiveRedraw)->Arg(1000)->Arg(100000)->Arg(1000000)->Iterations(kLiveIterations)->Unit(benchmark::kMicrosecond);
+
+// The pictures every measured way gives must be the one every segment gives: from the points, from
+// summaries built at once and from summaries extended point by point, at ratios 1 and 2.
+bool PicturesAgree() {
+    bool agree = true;
+    for (double ratio : {1.0, 2.0}) {
+        for (int count : {1000, 100000, kPoints}) {
+            zor::GraphScene scene = SceneOf(count - 3, ratio);
+            zor::SceneBlocks blocks;
+            blocks.Rebuild(scene);
+            for (int k = 0; k < 3; ++k) {
+                ++scene.count;
+                blocks.Extend(scene);
             }
+            QImage live;
+            QImage everySegment;
+            zor::RenderGraph(live, scene, zor::TraceMethod::PerColumn, &blocks);
+            zor::RenderGraph(everySegment, scene, zor::TraceMethod::EverySegment);
+            const int differing = DifferingPixels(live, everySegment);
+            std::printf("differing pixels, live redraw against every segment, N = %d, ratio %g: %d\n", count, ratio,
+                        differing);
+            agree = agree && differing == 0;
         }
     }
-
-    // True when every goal whose benchmarks ran is met.
-    bool ReportGoals() const {
-        bool met = true;
-        const double graph = Time("BM_DrawGraph");
-        if (graph > 0 && Time("BM_DrawEverySegment") > 0) {
-            const double speedUp = Time("BM_DrawEverySegment") / graph;
-            std::printf("every segment / per column: %.1f times (goal: at least 30)\n", speedUp);
-            met = met && speedUp >= 30.0;
-        }
-        if (graph > 0 && Time("BM_SumValues") > 0) {
-            const double overPass = graph / Time("BM_SumValues");
-            std::printf("per column / summing pass: %.2f times (goal: at most 3)\n", overPass);
-            met = met && overPass <= 3.0;
-        }
-        return met;
-    }
-
-private:
-    double Time(const std::string& name) const {
-        const auto found = m_milliseconds.find(name);
-        return found == m_milliseconds.end() ? 0.0 : found->second;
-    }
-
-    std::map<std::string, double> m_milliseconds;
-    std::set<std::string> m_fromMedian;
-};
+    return agree;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);  // fonts for the labels
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
-    QImage perColumn;
-    QImage everySegment;
-    zor::RenderGraph(perColumn, TheRecord().scene);
-    zor::RenderGraph(everySegment, TheRecord().scene, zor::TraceMethod::EverySegment);
-    const int differing = DifferingPixels(perColumn, everySegment);
-    std::printf("differing pixels, per column against every segment: %d\n", differing);
-    if (differing != 0) return 1;
-
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const bool met = reporter.ReportGoals();
-    benchmark::Shutdown();
-    return met ? 0 : 2;
+    if (!PicturesAgree()) return 1;
+    using zor::bench::Ratio;
+    const std::vector<Ratio> ratios = {
+        {"drawLine per segment / full redraw", "BM_DrawLinePerSegment", "BM_FullRedraw", 30.0, false},
+        {"drawPolyline per channel / full redraw", "BM_PolylinePerChannel", "BM_FullRedraw", 0.0},
+        {"full redraw / memory-speed pass over the 64 MB", "BM_FullRedraw", "BM_MemoryPass", 3.0},
+        {"live redraw N=100,000 / N=1,000", "BM_LiveRedraw/100000", "BM_LiveRedraw/1000", 2.0},
+        {"live redraw N=1,000,000 / N=1,000", "BM_LiveRedraw/1000000", "BM_LiveRedraw/1000", 2.0},
+        {"live redraw N=1,000,000 / full redraw", "BM_LiveRedraw/1000000", "BM_FullRedraw", 0.0},
+    };
+    return zor::bench::RunRounds(argc, argv, ratios);
 }

@@ -1,7 +1,8 @@
-# The measuring core: the CSV export at the record's capacity against a printf-per-field writer, and the
-# cost of one acquisition tick with eight present channels.
+# The measuring core: the CSV export at the record's capacity against a printf-per-field writer and one
+# write() of its bytes, and the cost of one acquisition tick with eight present channels.
 if(TARGET zor_monitor_core)
-  add_executable(csv_bench ${CMAKE_CURRENT_LIST_DIR}/CsvBench.cpp)
+  add_executable(csv_bench ${CMAKE_CURRENT_LIST_DIR}/CsvBench.cpp ${CMAKE_CURRENT_LIST_DIR}/RoundReport.h)
+  target_include_directories(csv_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(csv_bench PRIVATE zor_monitor_core benchmark::benchmark)
   add_executable(tick_bench ${CMAKE_CURRENT_LIST_DIR}/TickBench.cpp)
   target_link_libraries(tick_bench PRIVATE zor_monitor_core KelDeviceCtrl benchmark::benchmark)

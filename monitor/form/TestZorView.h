@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "DeviceObjects.h"
+#include "GraphScene.h"
 #include "MonitorState.h"
 #include "RunLog.h"
 #include "TestZorDoc.h"
@@ -107,6 +108,10 @@ public:
 
     // Graph, limits, clearing, the interval edit and the reading labels' warning backgrounds.
     void DrawGraph();
+    // DrawGraph after the tick stored a point: only the points appended since the last drawing are read
+    // anew, so the redraw costs the same however full the record is. Any other change of the record's
+    // points needs DrawGraph.
+    void DrawGraphOfAppendedPoints();
     void OnBnClickedUpdate();
     void OnBnClickedClear();
     void OnEnChangeInterval();
@@ -191,6 +196,7 @@ private:
     void LockForRun();
     void UnlockAfterRun();
     void ShowTick(const zor::TickResult& result);
+    zor::GraphScene GraphSceneNow() const;
     void ApplyLedBox(int ch);
     void ApplyVoltageEdit(int ch);
     void ApplyRangeList(int port);

@@ -71,7 +71,7 @@ void CTestZorView::ShowTick(const zor::TickResult& result) {
     if (result.journalNotice != zor::JournalNotice::None) emit StatusText(JournalNoticeText(result.journalNotice));
     if (result.redrawGraph) {
         OnBnClickedUpdate();
-        DrawGraph();
+        DrawGraphOfAppendedPoints();
     }
     // Armed only now, so ticks never overlap; the wait is what is left of the run's current step, so a
     // slow tick shortens the next wait instead of delaying every later tick.

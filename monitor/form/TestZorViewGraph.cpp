@@ -24,7 +24,7 @@ double ParseEdit(const QLineEdit* edit) { return zor::ParseClassicDouble(edit->t
 
 }  // namespace
 
-void CTestZorView::DrawGraph() {
+zor::GraphScene CTestZorView::GraphSceneNow() const {
     zor::GraphScene scene;
     scene.width = m_stGraph->width();
     scene.height = m_stGraph->height();
@@ -40,8 +40,12 @@ void CTestZorView::DrawGraph() {
         scene.values[ch] = m_doc.m_dValue[ch];
         scene.colour[ch] = m_crChannel[ch];
     }
-    m_stGraph->Draw(scene);
+    return scene;
 }
+
+void CTestZorView::DrawGraph() { m_stGraph->Draw(GraphSceneNow()); }
+
+void CTestZorView::DrawGraphOfAppendedPoints() { m_stGraph->DrawAppended(GraphSceneNow()); }
 
 void CTestZorView::OnBnClickedUpdate() {
     const double upper = ParseEdit(m_edUpper);

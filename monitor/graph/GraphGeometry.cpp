@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
+#include "GraphBlocks.h"
 #include "GraphRowSpan.h"
 
 namespace zor {
@@ -14,6 +16,9 @@ constexpr int kRightMargin = 10;
 constexpr int kBottomMargin = 20;
 
 constexpr double kIntLimit = 2147483648.0;  // 2^31, the first double whose truncation does not fit an int
+
+// Up to this many points a column's rows are mapped one by one: cheaper than summarising them first.
+constexpr std::int64_t kMappedColumnPoints = 8;
 
 double UnclampedRow(double value, const RowScale& scale) {
     const double t = scale.divideByReference ? value / scale.reference : value;
@@ -27,10 +32,44 @@ int TruncateOrMostNegative(double row) {
     return INT_MIN;
 }
 
+int Scaled(int pixels, double ratio) { return static_cast<int>(std::lround(pixels * ratio)); }
+
+ColumnRows RowsOfColumn(int c, const double* values, std::int64_t begin, std::int64_t end, const RowScale& scale,
+                        PointBlocks* blocks) {
+    ColumnRows column;
+    column.first = RowOf(values[begin], scale);
+    column.last = RowOf(values[end - 1], scale);
+    column.several = end - begin >= 2;
+    RowSpan span{column.first, column.first};
+    if (end - begin > kMappedColumnPoints) {
+        const ValueRange range = blocks != nullptr ? blocks->ColumnRange(c, values, begin, end)
+                                                   : RangeOfValues(values, begin, end);
+        if (!RowSpanOfRange(range, scale, span)) span = RowSpanOf(values, begin, end, scale);
+    } else if (column.several) {
+        span = RowSpanOf(values, begin, end, scale);
+    }
+    column.minRow = span.minRow;
+    column.maxRow = span.maxRow;
+    return column;
+}
+
 }  // namespace
 
 PlotRect PlotRectOf(int width, int height) {
     return {kPlotLeft, kPlotTop, width - kRightMargin, height - kBottomMargin};
+}
+
+GraphLayout LayoutOf(int width, int height, double ratio) {
+    if (!(ratio > 0.0) || !std::isfinite(ratio)) ratio = 1.0;
+    GraphLayout layout;
+    layout.ratio = ratio;
+    layout.width = Scaled(width, ratio);
+    layout.height = Scaled(height, ratio);
+    layout.border = std::max(1, Scaled(1, ratio));
+    layout.plot = {Scaled(kPlotLeft, ratio), Scaled(kPlotTop, ratio), layout.width - Scaled(kRightMargin, ratio),
+                   layout.height - Scaled(kBottomMargin, ratio)};
+    layout.logicalPlotWidth = PlotRectOf(width, height).Width();
+    return layout;
 }
 
 RowScale RowScaleOf(const GraphScene& scene, int channel, const PlotRect& plot) {
@@ -49,44 +88,64 @@ RowScale RowScaleOf(const GraphScene& scene, int channel, const PlotRect& plot) 
     return scale;
 }
 
-int RowOf(double value, const RowScale& scale) {
-    int row = TruncateOrMostNegative(UnclampedRow(value, scale));
+int RowOf(double value, const RowScale& scale) { return RowOfMapped(UnclampedRow(value, scale), scale); }
+
+int RowOfMapped(double mapped, const RowScale& scale) {
+    int row = TruncateOrMostNegative(mapped);
     if (row < scale.top) row = scale.top;
     if (row > scale.bottom) row = scale.bottom;
     return row;
 }
 
+double MappedRow(double value, const RowScale& scale) { return UnclampedRow(value, scale); }
+
+// Every case leaves the mapping no number that fits: a limit or reference that is not a number, an
+// infinite lower limit or span, a zero span or reference (a division giving infinities or 0/0); or the
+// clamp to a plot without height decides alone.
+bool IsConstantScale(const RowScale& scale) {
+    if (scale.bottom <= scale.top) return true;
+    const double span = scale.high - scale.low;
+    if (!std::isfinite(scale.low) || std::isnan(span) || span == 0.0) return true;
+    return scale.divideByReference && (std::isnan(scale.reference) || scale.reference == 0.0);
+}
+
+bool RowBelowOverflow(double mapped) { return mapped < kIntLimit; }
+
+ColumnMap ColumnMapOf(int count, int plotWidth, int logicalPlotWidth) {
+    return {plotWidth, std::max<std::int64_t>({count, logicalPlotWidth, 1})};
+}
+
+int ColumnOf(std::int64_t k, const ColumnMap& map) { return static_cast<int>(map.columns * k / map.divisor); }
+
+std::int64_t FirstPointOfColumn(std::int64_t column, const ColumnMap& map) {
+    return (column * map.divisor + map.columns - 1) / map.columns;
+}
+
 int ColumnOffset(std::int64_t k, std::int64_t count, int plotWidth) {
     if (count <= 0) return 0;
-    if (count < plotWidth) return static_cast<int>(k);
-    return static_cast<int>(plotWidth * k / count);
+    return ColumnOf(k, ColumnMapOf(static_cast<int>(std::min<std::int64_t>(count, INT_MAX)), plotWidth, plotWidth));
 }
 
-int OccupiedColumns(int count, int plotWidth) {
-    if (count <= 0 || plotWidth <= 0) return 0;
-    return std::min(count, plotWidth);
-}
-
-std::int64_t FirstPointOfColumn(int column, int count, int plotWidth) {
-    if (count < plotWidth) return column;
-    const std::int64_t width = plotWidth;
-    return (column * static_cast<std::int64_t>(count) + width - 1) / width;
-}
-
-void ReduceToColumns(const double* values, int count, int plotWidth, const RowScale& scale,
-                     std::vector<ColumnRows>& columns) {
-    const int occupied = OccupiedColumns(count, plotWidth);
-    columns.resize(static_cast<std::size_t>(occupied));
+void ReduceToColumns(const double* values, int count, const ColumnMap& map, const RowScale& scale,
+                     PointBlocks* blocks, std::vector<ColumnRows>& columns) {
+    columns.clear();
+    if (count <= 0 || map.columns <= 0) return;
+    const int lastColumn = ColumnOf(count - 1, map);
+    columns.reserve(static_cast<std::size_t>(lastColumn) + 1);
+    const bool constant = IsConstantScale(scale);
+    const int constantRow = RowOf(0.0, scale);
     std::int64_t begin = 0;
-    for (int c = 0; c < occupied; ++c) {
-        const std::int64_t end = FirstPointOfColumn(c + 1, count, plotWidth);
-        ColumnRows& column = columns[static_cast<std::size_t>(c)];
-        column.first = RowOf(values[begin], scale);
-        column.last = RowOf(values[end - 1], scale);
-        column.several = end - begin >= 2;
-        const RowSpan span = RowSpanOf(values, begin, end, scale);
-        column.minRow = span.minRow;
-        column.maxRow = span.maxRow;
+    for (int c = 0; c <= lastColumn; ++c) {
+        const std::int64_t end = std::min<std::int64_t>(FirstPointOfColumn(c + 1, map), count);
+        if (end <= begin) continue;  // a column between two points at a ratio above 1
+        ColumnRows column;
+        if (constant) {
+            column = {c, constantRow, constantRow, constantRow, constantRow, end - begin >= 2};
+        } else {
+            column = RowsOfColumn(c, values, begin, end, scale, blocks);
+            column.offset = c;
+        }
+        columns.push_back(column);
         begin = end;
     }
 }

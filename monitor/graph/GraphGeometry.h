@@ -11,6 +11,8 @@
 
 namespace zor {
 
+class PointBlocks;
+
 // Pixels of the graph area's client rectangle, origin at its top-left corner. The plot is not normalised:
 // a graph area narrower than 60 or lower than 40 pixels gives right < left or bottom < top.
 struct PlotRect {
@@ -23,6 +25,23 @@ struct PlotRect {
 };
 
 PlotRect PlotRectOf(int width, int height);
+
+// The picture in device pixels. On a high-density screen (device pixel ratio above 1) the graph keeps the
+// layout of its logical size: margins, outlines and labels grow with the ratio, and the points spread over
+// the same share of the plot as at ratio 1 (one logical column per point until they fill the plot), but
+// rows and columns are those of the device, so traces are as fine as the screen. At ratio 1 every number
+// is the logical one.
+struct GraphLayout {
+    int width = 0;               // of the image, device pixels
+    int height = 0;
+    double ratio = 1.0;
+    int border = 1;              // thickness of the frame's and the plot's outlines
+    PlotRect plot;               // device pixels
+    int logicalPlotWidth = 0;    // W at ratio 1: below W points, each point has a logical column of its own
+};
+
+// A ratio that is not a positive number counts as 1.
+GraphLayout LayoutOf(int width, int height, double ratio);
 
 // The vertical mapping of one channel: row = bottom - (t - low) / (high - low) * (bottom - top), where t is
 // the value itself in current mode (low, high = the lower and upper limit) or the value divided by the
@@ -44,24 +63,41 @@ RowScale RowScaleOf(const GraphScene& scene, int channel, const PlotRect& plot);
 // point on the top edge, and so does a value so far below the lower limit that its row overflows an int.
 int RowOf(double value, const RowScale& scale);
 
-// Horizontal offset from the plot's left edge of point k of count: one column per point while the points
-// fit (count < plotWidth), otherwise (plotWidth * k) / count in 64-bit integers, so the points share the
-// plotWidth columns.
+// Whether RowOf gives the same row for every value (equal limits, no reference, a plot without height...).
+bool IsConstantScale(const RowScale& scale);
+
+// RowOf in two steps: the mapping before truncation, then truncation and clamp.
+double MappedRow(double value, const RowScale& scale);
+int RowOfMapped(double mapped, const RowScale& scale);
+
+// Whether a mapped row stays below 2^31 (and is a number): below it RowOf follows the order of the
+// mapping; from it on the row wraps round to the top edge.
+bool RowBelowOverflow(double mapped);
+
+// Which column of the plot each point of a channel takes: column(k) = (columns * k) / divisor in 64-bit
+// integers, with divisor = max(count, W). At ratio 1 (columns = W) that is one column per point while the
+// points fit (count < W) and (W * k) / count once they share the columns. The mapping never decreases, so
+// each column holds a run of consecutive points; at ratios above 1 some columns hold none.
+struct ColumnMap {
+    std::int64_t columns = 0;
+    std::int64_t divisor = 1;
+};
+
+ColumnMap ColumnMapOf(int count, int plotWidth, int logicalPlotWidth);
+int ColumnOf(std::int64_t k, const ColumnMap& map);
+
+// Index of the first point whose column is column or later (the ceiling of column * divisor / columns).
+// For columns > 0.
+std::int64_t FirstPointOfColumn(std::int64_t column, const ColumnMap& map);
+
+// The ratio-1 rules in terms of the point count and the plot width W.
 int ColumnOffset(std::int64_t k, std::int64_t count, int plotWidth);
-
-// How many columns the points of one channel occupy (each holding at least one point); 0 when plotWidth is
-// not positive, because the shared-column mapping then no longer keeps neighbouring points in
-// neighbouring columns.
-int OccupiedColumns(int count, int plotWidth);
-
-// Index of the first point whose column offset is column (the ceiling of column * count / plotWidth);
-// column = OccupiedColumns gives count. For plotWidth > 0 only.
-std::int64_t FirstPointOfColumn(int column, int count, int plotWidth);
 
 // What the drawing of one pixel column needs from its points: the rows of its first and last point and the
 // range of rows between them. several: the column holds two or more points, so the trace runs vertically
 // through the whole range; a lone point is reached only by the segments from and to its neighbours.
 struct ColumnRows {
+    int offset = 0;  // column, counted from the plot's left edge
     int first = 0;
     int minRow = 0;
     int maxRow = 0;
@@ -69,9 +105,11 @@ struct ColumnRows {
     bool several = false;
 };
 
-// One entry per occupied column, in column order; reads every value once.
-void ReduceToColumns(const double* values, int count, int plotWidth, const RowScale& scale,
-                     std::vector<ColumnRows>& columns);
+// One entry per column that holds points, in column order; the map must have columns > 0. With blocks
+// (kept for these values) whole blocks of points are taken from their summaries instead of being read,
+// and the ranges of the columns' ends from the last reduction with these blocks where they still hold.
+void ReduceToColumns(const double* values, int count, const ColumnMap& map, const RowScale& scale,
+                     PointBlocks* blocks, std::vector<ColumnRows>& columns);
 
 }  // namespace zor
 

@@ -26,47 +26,65 @@ void PrepareImage(QImage& image, int width, int height) {
     if (image.width() != width || image.height() != height || image.format() != QImage::Format_RGB32) {
         image = QImage(width, height, QImage::Format_RGB32);
     }
+    image.setDevicePixelRatio(1.0);  // painted in device pixels; the ratio is set when the picture is done
 }
 
-// A rectangle as the original drew it with the default pen and brush: a 1 px black outline lying inside
-// the rectangle, whose right and bottom edges are exclusive, around a white interior. Two fills give
-// exactly those pixels; a stroked QPainter::drawRect would need its own off-by-one reasoning.
-void DrawBorderedRect(QPainter& painter, int left, int top, int right, int bottom) {
+// A rectangle as the original drew it with the default pen and brush: an outline lying inside the
+// rectangle, whose right and bottom edges are exclusive, around a white interior; the outline is one
+// logical pixel, border device pixels. Two fills give exactly those pixels; a stroked QPainter::drawRect
+// would need its own off-by-one reasoning.
+void DrawBorderedRect(QPainter& painter, int left, int top, int right, int bottom, int border) {
     const QRect outer(std::min(left, right), std::min(top, bottom), std::abs(right - left),
                       std::abs(bottom - top));
     if (outer.isEmpty()) return;
     painter.fillRect(outer, Qt::black);
-    const QRect inner = outer.adjusted(1, 1, -1, -1);
+    const QRect inner = outer.adjusted(border, border, -border, -border);
     if (!inner.isEmpty()) painter.fillRect(inner, Qt::white);
 }
 
-// Text as the original wrote it: black on an opaque white background that fills the text cell (advance
-// by font height), the cell's top-left corner at origin.
-// The stand-in face has a taller cell than the original's 16 pixels, so a label is kept inside the frame:
-// the elapsed time under the plot would otherwise break the frame's bottom line.
-void DrawLabel(QPainter& painter, QPoint origin, const std::string& text) {
-    const QString label = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-    const QFontMetrics metrics = painter.fontMetrics();
-    painter.save();
-    const QRect frame(0, 0, painter.device()->width(), painter.device()->height());
-    painter.setClipRect(frame.adjusted(1, 1, -1, -1));
-    painter.fillRect(QRect(origin, QSize(metrics.horizontalAdvance(label), metrics.height())), Qt::white);
-    painter.setPen(Qt::black);
-    painter.drawText(origin.x(), origin.y() + metrics.ascent(), label);
-    painter.restore();
-}
+// Labels are laid out in logical pixels and drawn at the pixel ratio, inside the frame's outline: the
+// stand-in face has a taller cell than the original's 16 pixels, and the elapsed time under the plot would
+// otherwise break the frame's bottom line.
+class LabelPainter {
+public:
+    LabelPainter(QPainter& painter, const GraphLayout& layout) : m_painter(painter) {
+        m_painter.save();
+        const QRect frame(0, 0, layout.width, layout.height);
+        m_painter.setClipRect(frame.adjusted(layout.border, layout.border, -layout.border, -layout.border));
+        m_painter.scale(layout.ratio, layout.ratio);
+        m_painter.setFont(GraphLabelFont());
+    }
+    ~LabelPainter() { m_painter.restore(); }
+    LabelPainter(const LabelPainter&) = delete;
+    LabelPainter& operator=(const LabelPainter&) = delete;
 
-void DrawAxisLabels(QPainter& painter, const GraphScene& scene, const PlotRect& plot) {
+    // Text as the original wrote it: black on an opaque white background that fills the text cell
+    // (advance by font height), the cell's top-left corner at origin.
+    void Draw(QPoint origin, const std::string& text) {
+        const QString label = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+        const QFontMetrics metrics = m_painter.fontMetrics();
+        m_painter.fillRect(QRect(origin, QSize(metrics.horizontalAdvance(label), metrics.height())), Qt::white);
+        m_painter.setPen(Qt::black);
+        m_painter.drawText(origin.x(), origin.y() + metrics.ascent(), label);
+    }
+
+private:
+    QPainter& m_painter;
+};
+
+void DrawAxisLabels(QPainter& painter, const GraphScene& scene, const GraphLayout& layout) {
+    const PlotRect plot = PlotRectOf(scene.width, scene.height);
     const double topValue = scene.currentMode ? scene.upper : scene.magnification;
     const double bottomValue = scene.currentMode ? scene.lower : 1.0;
     const int x = plot.left - kAxisLabelIndent;
-    DrawLabel(painter, QPoint(x, plot.top), FormatFixed(topValue, 2, 4));
-    DrawLabel(painter, QPoint(x, plot.bottom - kLowerLabelRise), FormatFixed(bottomValue, 2, 4));
+    LabelPainter labels(painter, layout);
+    labels.Draw(QPoint(x, plot.top), FormatFixed(topValue, 2, 4));
+    labels.Draw(QPoint(x, plot.bottom - kLowerLabelRise), FormatFixed(bottomValue, 2, 4));
 }
 
 // Square caps (Qt's default) put both end pixels of every segment on the picture whichever way it runs,
 // so a vertical segment covers exactly the closed range of rows between its ends; the column drawing
-// relies on that.
+// relies on that. One device pixel wide at every ratio.
 QPen TracePen(std::uint32_t colour) {
     QPen pen(ChannelColour(colour));
     pen.setWidth(1);
@@ -75,11 +93,10 @@ QPen TracePen(std::uint32_t colour) {
 }
 
 void DrawEverySegment(QPainter& painter, const double* values, int count, const PlotRect& plot,
-                      const RowScale& scale) {
-    const int width = plot.Width();
-    QPoint previous(plot.left, RowOf(values[0], scale));
+                      const ColumnMap& map, const RowScale& scale) {
+    QPoint previous(plot.left + ColumnOf(0, map), RowOf(values[0], scale));
     for (int k = 1; k < count; ++k) {
-        const QPoint next(plot.left + ColumnOffset(k, count, width), RowOf(values[k], scale));
+        const QPoint next(plot.left + ColumnOf(k, map), RowOf(values[k], scale));
         painter.drawLine(previous, next);
         previous = next;
     }
@@ -87,36 +104,74 @@ void DrawEverySegment(QPainter& painter, const double* values, int count, const 
 
 // The segments between points of one column are vertical and together cover exactly the rows from the
 // column's lowest to its highest point, so one vertical line draws the same pixels. The segment from a
-// column's last point to the next column's first point is the very segment EverySegment draws. A column
-// holding a single point has no segment of its own.
+// column's last point to the next column's first point is the very segment EverySegment draws, across
+// the empty columns between them if there are any. A column holding a single point has no segment of its
+// own.
 struct ColumnScratch {
     std::vector<ColumnRows> columns;
     std::vector<QLine> lines;
 };
 
-void DrawPerColumn(QPainter& painter, const double* values, int count, const PlotRect& plot,
-                   const RowScale& scale, ColumnScratch& scratch) {
-    const int width = plot.Width();
-    if (OccupiedColumns(count, width) == 0) {
-        DrawEverySegment(painter, values, count, plot, scale);  // no plot width: nothing to share
+// The image's memory, for the vertical lines of the columns. Qt rasterises a line pixel by pixel through
+// its span functions; a column's run of rows in one opaque colour is the same pixels written directly, at
+// a fraction of the cost (a full record's columns hold hundreds of thousands of them). The painter draws
+// into the same memory without any buffer of its own (no transform, clip or antialiasing on the traces),
+// so the order of drawing stays as it is.
+class PixelColumns {
+public:
+    explicit PixelColumns(QImage& image)
+        : m_bits(image.bits()), m_stride(image.bytesPerLine()), m_width(image.width()), m_height(image.height()) {}
+
+    // Rows top to bottom of column x, as far as they lie in the image (as Qt clips a line to it).
+    void Fill(int x, int top, int bottom, QRgb colour) const {
+        if (x < 0 || x >= m_width) return;
+        top = std::max(top, 0);
+        bottom = std::min(bottom, m_height - 1);
+        if (top > bottom) return;
+        uchar* pixel = m_bits + static_cast<qsizetype>(top) * m_stride + static_cast<qsizetype>(x) * 4;
+        for (int y = top; y <= bottom; ++y, pixel += m_stride) *reinterpret_cast<QRgb*>(pixel) = colour;
+    }
+
+private:
+    uchar* m_bits;
+    qsizetype m_stride;
+    int m_width;
+    int m_height;
+};
+
+void DrawPerColumn(QPainter& painter, const PixelColumns& pixels, QRgb colour, const double* values, int count,
+                   const PlotRect& plot, const ColumnMap& map, const RowScale& scale, PointBlocks* blocks,
+                   ColumnScratch& scratch) {
+    if (map.columns <= 0) {
+        DrawEverySegment(painter, values, count, plot, map, scale);  // no plot width: nothing to share
         return;
     }
-    ReduceToColumns(values, count, width, scale, scratch.columns);
+    ReduceToColumns(values, count, map, scale, blocks, scratch.columns);
     scratch.lines.clear();
     const std::size_t occupied = scratch.columns.size();
     for (std::size_t c = 0; c < occupied; ++c) {
         const ColumnRows& column = scratch.columns[c];
-        const int x = plot.left + static_cast<int>(c);
-        if (column.several) scratch.lines.emplace_back(x, column.minRow, x, column.maxRow);
-        if (c + 1 < occupied) scratch.lines.emplace_back(x, column.last, x + 1, scratch.columns[c + 1].first);
+        const int x = plot.left + column.offset;
+        if (column.several && column.minRow < column.maxRow) {
+            pixels.Fill(x, column.minRow, column.maxRow, colour);
+        } else if (column.several) {
+            scratch.lines.emplace_back(x, column.minRow, x, column.maxRow);  // one pixel: Qt decides whether
+        }
+        if (c + 1 < occupied) {
+            const ColumnRows& next = scratch.columns[c + 1];
+            scratch.lines.emplace_back(x, column.last, plot.left + next.offset, next.first);
+        }
     }
     painter.drawLines(scratch.lines.data(), static_cast<int>(scratch.lines.size()));
 }
 
 // Higher channels are drawn over lower ones. Returns whether any channel was drawn.
-bool DrawTraces(QPainter& painter, const GraphScene& scene, const PlotRect& plot, TraceMethod method) {
+bool DrawTraces(QPainter& painter, const PixelColumns& pixels, const GraphScene& scene, const GraphLayout& layout,
+                TraceMethod method, SceneBlocks* blocks) {
     ColumnScratch scratch;
     bool anyChannel = false;
+    const PlotRect& plot = layout.plot;
+    const ColumnMap map = ColumnMapOf(scene.count, plot.Width(), layout.logicalPlotWidth);
     for (int ch = 0; ch < kChannelCount; ++ch) {
         if (!scene.present[ch] || scene.values[ch] == nullptr) continue;
         anyChannel = true;
@@ -124,9 +179,11 @@ bool DrawTraces(QPainter& painter, const GraphScene& scene, const PlotRect& plot
         painter.setPen(TracePen(scene.colour[ch]));
         const RowScale scale = RowScaleOf(scene, ch, plot);
         if (method == TraceMethod::EverySegment) {
-            DrawEverySegment(painter, scene.values[ch], scene.count, plot, scale);
+            DrawEverySegment(painter, scene.values[ch], scene.count, plot, map, scale);
         } else {
-            DrawPerColumn(painter, scene.values[ch], scene.count, plot, scale, scratch);
+            PointBlocks* channelBlocks = blocks != nullptr ? blocks->Of(scene, ch) : nullptr;
+            DrawPerColumn(painter, pixels, ChannelColour(scene.colour[ch]).rgb(), scene.values[ch], scene.count, plot,
+                          map, scale, channelBlocks, scratch);
         }
     }
     return anyChannel;
@@ -134,9 +191,11 @@ bool DrawTraces(QPainter& painter, const GraphScene& scene, const PlotRect& plot
 
 // Drawn once, after every trace: the original drew it after every line, and only the copy under the last
 // point of the last channel stayed readable.
-void DrawElapsedLabel(QPainter& painter, const GraphScene& scene, const PlotRect& plot) {
+void DrawElapsedLabel(QPainter& painter, const GraphScene& scene, const GraphLayout& layout) {
+    const PlotRect plot = PlotRectOf(scene.width, scene.height);
     const int traceEnd = scene.count < plot.Width() ? plot.left + scene.count - 1 : plot.right;
-    DrawLabel(painter, QPoint(traceEnd - kElapsedLabelBack, plot.bottom), FormatFixed(scene.elapsed, 0) + " ");
+    LabelPainter labels(painter, layout);
+    labels.Draw(QPoint(traceEnd - kElapsedLabelBack, plot.bottom), FormatFixed(scene.elapsed, 0) + " ");
 }
 
 }  // namespace
@@ -154,21 +213,25 @@ QColor ChannelColour(std::uint32_t colour) {
                   static_cast<int>((colour >> 16) & 0xFFu));
 }
 
-void RenderGraph(QImage& image, const GraphScene& scene, TraceMethod method) {
-    if (scene.width <= 0 || scene.height <= 0) {
+void RenderGraph(QImage& image, const GraphScene& scene, TraceMethod method, SceneBlocks* blocks) {
+    const GraphLayout layout = LayoutOf(scene.width, scene.height, scene.pixelRatio);
+    if (scene.width <= 0 || scene.height <= 0 || layout.width <= 0 || layout.height <= 0) {
         image = QImage();
         return;
     }
-    PrepareImage(image, scene.width, scene.height);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    const PlotRect plot = PlotRectOf(scene.width, scene.height);
-    DrawBorderedRect(painter, 0, 0, scene.width, scene.height);
-    DrawBorderedRect(painter, plot.left, plot.top, plot.right, plot.bottom);
-    painter.setFont(GraphLabelFont());
-    DrawAxisLabels(painter, scene, plot);
-    const bool anyChannel = DrawTraces(painter, scene, plot, method);
-    if (scene.currentMode && scene.count >= 2 && anyChannel) DrawElapsedLabel(painter, scene, plot);
+    PrepareImage(image, layout.width, layout.height);
+    const PixelColumns pixels(image);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        const PlotRect& plot = layout.plot;
+        DrawBorderedRect(painter, 0, 0, layout.width, layout.height, layout.border);
+        DrawBorderedRect(painter, plot.left, plot.top, plot.right, plot.bottom, layout.border);
+        DrawAxisLabels(painter, scene, layout);
+        const bool anyChannel = DrawTraces(painter, pixels, scene, layout, method, blocks);
+        if (scene.currentMode && scene.count >= 2 && anyChannel) DrawElapsedLabel(painter, scene, layout);
+    }
+    image.setDevicePixelRatio(layout.ratio);
 }
 
 }  // namespace zor

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <cstdint>
 
+#include "GraphBlocks.h"
 #include "GraphScene.h"
 
 namespace zor {
@@ -18,9 +19,13 @@ namespace zor {
 // the graph benchmark compare the two).
 enum class TraceMethod { PerColumn, EverySegment };
 
-// Renders the whole graph into image, which is reallocated when it is not scene.width x scene.height RGB32
-// (a null image when either is not positive). Everything drawn before is covered.
-void RenderGraph(QImage& image, const GraphScene& scene, TraceMethod method = TraceMethod::PerColumn);
+// Renders the whole graph into image at the scene's pixel ratio: the image is scene.width x scene.height
+// times the ratio in device pixels, RGB32, with that device pixel ratio (reallocated when it is not; a
+// null image when either size is not positive). Everything drawn before is covered. With blocks, kept for
+// the scene's values, whole blocks of points are read from their summaries (and the blocks keep what the
+// next drawing of the grown record can use).
+void RenderGraph(QImage& image, const GraphScene& scene, TraceMethod method = TraceMethod::PerColumn,
+                 SceneBlocks* blocks = nullptr);
 
 // The face of the labels: the original Japanese proportional Gothic face does not exist here, so a CJK
 // capable sans face stands in, at 16 pixels.

@@ -1,6 +1,9 @@
 #include "GraphRowSpan.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define ZOR_GRAPH_SSE2 1
@@ -137,6 +140,154 @@ bool HasAvx() {
 }
 #endif
 
+// The values' side, one point at a time (without AVX, and for the points a vector step leaves): smallest
+// and largest finite value and which non-finite values occur. No division.
+void WidenValues(const double* values, std::int64_t begin, std::int64_t end, ValueRange& range) {
+    for (std::int64_t k = begin; k < end; ++k) {
+        const double v = values[k];
+        if (std::isfinite(v)) {
+            range.low = v < range.low ? v : range.low;
+            range.high = v > range.high ? v : range.high;
+        } else if (std::isnan(v)) {
+            range.special |= ValueRange::kNotANumber;
+        } else {
+            range.special |= v > 0 ? ValueRange::kPlusInfinity : ValueRange::kMinusInfinity;
+        }
+    }
+}
+
+#ifdef ZOR_GRAPH_AVX
+struct WideRange {
+    __m256d low;
+    __m256d high;
+    __m256d notANumber;
+    __m256d plusInfinity;
+    __m256d minusInfinity;
+};
+
+__attribute__((target("avx"), always_inline)) inline void WidenWide(__m256d v, WideRange& wide) {
+    const __m256d infinity = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    const __m256d minusInfinity = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
+    const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
+    const __m256d finite = _mm256_cmp_pd(magnitude, infinity, _CMP_LT_OQ);  // false for not-a-number
+    wide.low = _mm256_min_pd(_mm256_blendv_pd(infinity, v, finite), wide.low);
+    wide.high = _mm256_max_pd(_mm256_blendv_pd(minusInfinity, v, finite), wide.high);
+    wide.notANumber = _mm256_or_pd(wide.notANumber, _mm256_cmp_pd(v, v, _CMP_UNORD_Q));
+    wide.plusInfinity = _mm256_or_pd(wide.plusInfinity, _mm256_cmp_pd(v, infinity, _CMP_EQ_OQ));
+    wide.minusInfinity = _mm256_or_pd(wide.minusInfinity, _mm256_cmp_pd(v, minusInfinity, _CMP_EQ_OQ));
+}
+
+// Eight points per step in two independent sets of accumulators, so the minimum and maximum chains do not
+// wait on each other. Like WidenRangeWide it leaves the upper register halves clean when it returns.
+__attribute__((target("avx"))) std::int64_t WidenValuesWide(const double* values, std::int64_t begin,
+                                                             std::int64_t end, ValueRange& range) {
+    const __m256d none = _mm256_setzero_pd();
+    WideRange a{_mm256_set1_pd(range.low), _mm256_set1_pd(range.high), none, none, none};
+    WideRange b = a;
+    std::int64_t k = begin;
+    for (; k + 8 <= end; k += 8) {
+        WidenWide(_mm256_loadu_pd(values + k), a);
+        WidenWide(_mm256_loadu_pd(values + k + 4), b);
+    }
+    for (; k + 4 <= end; k += 4) WidenWide(_mm256_loadu_pd(values + k), a);
+    double lanes[8];
+    _mm256_storeu_pd(lanes, _mm256_min_pd(a.low, b.low));
+    for (int i = 0; i < 4; ++i) range.low = lanes[i] < range.low ? lanes[i] : range.low;
+    _mm256_storeu_pd(lanes, _mm256_max_pd(a.high, b.high));
+    for (int i = 0; i < 4; ++i) range.high = lanes[i] > range.high ? lanes[i] : range.high;
+    if (_mm256_movemask_pd(_mm256_or_pd(a.notANumber, b.notANumber)) != 0) range.special |= ValueRange::kNotANumber;
+    if (_mm256_movemask_pd(_mm256_or_pd(a.plusInfinity, b.plusInfinity)) != 0) {
+        range.special |= ValueRange::kPlusInfinity;
+    }
+    if (_mm256_movemask_pd(_mm256_or_pd(a.minusInfinity, b.minusInfinity)) != 0) {
+        range.special |= ValueRange::kMinusInfinity;
+    }
+    return k;
+}
+
+// The common case first: with no infinity among them, the smallest and largest values that are numbers
+// are the finite ones, and the pass needs only a minimum, a maximum and a not-a-number test per point,
+// which keeps it at the speed of memory. A minimum or maximum that comes out infinite sends the caller
+// to WidenValuesWide. The not-a-number values drop out because the comparison returns its second operand
+// for them.
+__attribute__((target("avx"))) bool WidenOrdinaryWide(const double* values, std::int64_t begin, std::int64_t end,
+                                                        ValueRange& range) {
+    const __m256d none = _mm256_setzero_pd();
+    __m256d lowA = _mm256_set1_pd(range.low), lowB = lowA;
+    __m256d highA = _mm256_set1_pd(range.high), highB = highA;
+    __m256d notANumberA = none, notANumberB = none;
+    std::int64_t k = begin;
+    for (; k + 8 <= end; k += 8) {
+        const __m256d a = _mm256_loadu_pd(values + k);
+        const __m256d b = _mm256_loadu_pd(values + k + 4);
+        lowA = _mm256_min_pd(a, lowA);
+        lowB = _mm256_min_pd(b, lowB);
+        highA = _mm256_max_pd(a, highA);
+        highB = _mm256_max_pd(b, highB);
+        notANumberA = _mm256_or_pd(notANumberA, _mm256_cmp_pd(a, a, _CMP_UNORD_Q));
+        notANumberB = _mm256_or_pd(notANumberB, _mm256_cmp_pd(b, b, _CMP_UNORD_Q));
+    }
+    double lanes[4];
+    ValueRange found = range;
+    _mm256_storeu_pd(lanes, _mm256_min_pd(lowA, lowB));
+    for (double lane : lanes) found.low = lane < found.low ? lane : found.low;
+    _mm256_storeu_pd(lanes, _mm256_max_pd(highA, highB));
+    for (double lane : lanes) found.high = lane > found.high ? lane : found.high;
+    if (_mm256_movemask_pd(_mm256_or_pd(notANumberA, notANumberB)) != 0) found.special |= ValueRange::kNotANumber;
+    WidenValues(values, k, end, found);
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    if (found.low == -kInfinity || found.high == kInfinity) return false;
+    range = found;
+    return true;
+}
+
+__attribute__((target("avx"))) inline double LowestLane(__m256d v) {
+    __m128d half = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+    return _mm_cvtsd_f64(_mm_min_sd(half, _mm_unpackhi_pd(half, half)));
+}
+
+__attribute__((target("avx"))) inline double HighestLane(__m256d v) {
+    __m128d half = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+    return _mm_cvtsd_f64(_mm_max_sd(half, _mm_unpackhi_pd(half, half)));
+}
+
+// Whole blocks of blockPoints (a multiple of 8) in one call, so that the cost per block stays that of its
+// points: the ordinary pass of WidenOrdinaryWide, the lanes folded in registers; a block with an infinity
+// is taken again by RangeOfValues. The lanes never hold a not-a-number: each minimum and maximum keeps
+// its second operand, the running one, for it.
+__attribute__((target("avx"))) void RangesOfBlocksWide(const double* values, std::int64_t blocks, int blockPoints,
+                                                         double* low, double* high, unsigned char* special) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    for (std::int64_t b = 0; b < blocks; ++b) {
+        const double* block = values + b * blockPoints;
+        __m256d lowA = _mm256_set1_pd(kInfinity), lowB = lowA;
+        __m256d highA = _mm256_set1_pd(-kInfinity), highB = highA;
+        __m256d notANumber = _mm256_setzero_pd();
+        for (int k = 0; k < blockPoints; k += 8) {
+            const __m256d x = _mm256_loadu_pd(block + k);
+            const __m256d y = _mm256_loadu_pd(block + k + 4);
+            lowA = _mm256_min_pd(x, lowA);
+            lowB = _mm256_min_pd(y, lowB);
+            highA = _mm256_max_pd(x, highA);
+            highB = _mm256_max_pd(y, highB);
+            notANumber = _mm256_or_pd(notANumber, _mm256_cmp_pd(x, y, _CMP_UNORD_Q));
+        }
+        const double lowest = LowestLane(_mm256_min_pd(lowA, lowB));
+        const double highest = HighestLane(_mm256_max_pd(highA, highB));
+        if (lowest == -kInfinity || highest == kInfinity) {
+            const ValueRange range = RangeOfValues(block, 0, blockPoints);
+            low[b] = range.low;
+            high[b] = range.high;
+            special[b] = static_cast<unsigned char>(range.special);
+            continue;
+        }
+        low[b] = lowest;
+        high[b] = highest;
+        special[b] = _mm256_movemask_pd(notANumber) != 0 ? ValueRange::kNotANumber : 0;
+    }
+}
+#endif
+
 template <bool kDivide>
 RowRange RangeOfRows(const double* values, std::int64_t begin, std::int64_t end, const RowTerms& terms) {
     const double first = ClampedRow<kDivide>(values[begin], terms);
@@ -153,6 +304,67 @@ RowRange RangeOfRows(const double* values, std::int64_t begin, std::int64_t end,
 }
 
 }  // namespace
+
+ValueRange RangeOfValues(const double* values, std::int64_t begin, std::int64_t end) {
+    ValueRange range;
+    std::int64_t k = begin;
+#ifdef ZOR_GRAPH_AVX
+    if (end - begin >= 8 && HasAvx()) {
+        if (WidenOrdinaryWide(values, begin, end, range)) return range;
+        k = WidenValuesWide(values, k, end, range);
+    }
+#endif
+    WidenValues(values, k, end, range);
+    return range;
+}
+
+void RangesOfBlocks(const double* values, std::int64_t blocks, int blockPoints, double* low, double* high,
+                    unsigned char* special) {
+#ifdef ZOR_GRAPH_AVX
+    if (blockPoints % 8 == 0 && HasAvx()) {
+        RangesOfBlocksWide(values, blocks, blockPoints, low, high, special);
+        return;
+    }
+#endif
+    for (std::int64_t b = 0; b < blocks; ++b) {
+        const ValueRange range = RangeOfValues(values, b * blockPoints, (b + 1) * blockPoints);
+        low[b] = range.low;
+        high[b] = range.high;
+        special[b] = static_cast<unsigned char>(range.special);
+    }
+}
+
+// A finite run whose ends both stay below the overflow keeps every row between theirs, since the mapping
+// keeps the order of the values there (each operation of it is correctly rounded, hence monotonic); a
+// not-a-number or an infinity has one row of its own.
+bool RowSpanOfRange(const ValueRange& range, const RowScale& scale, RowSpan& span) {
+    if (IsConstantScale(scale)) {
+        const int row = RowOf(0.0, scale);
+        span = {row, row};
+        return true;
+    }
+    int lowest = INT_MAX;
+    int highest = INT_MIN;
+    const auto take = [&](double value) {
+        const int row = RowOf(value, scale);
+        lowest = std::min(lowest, row);
+        highest = std::max(highest, row);
+    };
+    if (range.HasFinite()) {
+        const double low = MappedRow(range.low, scale);
+        const double high = MappedRow(range.high, scale);
+        if (!RowBelowOverflow(low) || !RowBelowOverflow(high)) return false;
+        const int lowRow = RowOfMapped(low, scale);
+        const int highRow = RowOfMapped(high, scale);
+        lowest = std::min(lowRow, highRow);
+        highest = std::max(lowRow, highRow);
+    }
+    if (range.special & ValueRange::kNotANumber) take(std::numeric_limits<double>::quiet_NaN());
+    if (range.special & ValueRange::kPlusInfinity) take(std::numeric_limits<double>::infinity());
+    if (range.special & ValueRange::kMinusInfinity) take(-std::numeric_limits<double>::infinity());
+    span = {lowest, highest};
+    return true;
+}
 
 RowSpan RowSpanOf(const double* values, std::int64_t begin, std::int64_t end, const RowScale& scale) {
     const RowTerms terms = TermsOf(scale);

@@ -12,6 +12,7 @@ namespace zor {
 struct GraphScene {
     int width = 0;                               // client rectangle of the graph area, pixels
     int height = 0;
+    double pixelRatio = 1.0;                     // device pixels per logical pixel of the screen shown on
     bool currentMode = true;                     // true: between lower and upper; false: relative
     double upper = 1.0;
     double lower = 0.0;

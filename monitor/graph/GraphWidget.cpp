@@ -11,10 +11,21 @@ GraphWidget::GraphWidget(QWidget* parent) : QWidget(parent) {
 }
 
 void GraphWidget::Draw(const GraphScene& scene) {
+    m_blocks.Rebuild(scene);
+    Render(scene);
+}
+
+void GraphWidget::DrawAppended(const GraphScene& scene) {
+    m_blocks.Extend(scene);
+    Render(scene);
+}
+
+void GraphWidget::Render(const GraphScene& scene) {
     GraphScene sized = scene;
     sized.width = width();
     sized.height = height();
-    RenderGraph(m_image, sized);
+    sized.pixelRatio = devicePixelRatioF();
+    RenderGraph(m_image, sized, TraceMethod::PerColumn, &m_blocks);
     update();
 }
 
@@ -22,7 +33,7 @@ void GraphWidget::Draw(const GraphScene& scene) {
 // the bordered static did before anything was drawn into it: white inside a 1 px black border.
 void GraphWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (m_image.size() != size()) {
+    if (m_image.deviceIndependentSize() != QSizeF(size())) {
         painter.fillRect(rect(), Qt::black);
         painter.fillRect(rect().adjusted(1, 1, -1, -1), Qt::white);
     }

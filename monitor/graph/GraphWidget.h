@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include "GraphBlocks.h"
 #include "GraphScene.h"
 
 namespace zor {
@@ -16,18 +17,24 @@ class GraphWidget : public QWidget {
 public:
     explicit GraphWidget(QWidget* parent = nullptr);
 
-    // Renders scene at the widget's current size (its width and height stand in for the scene's) and
-    // schedules a repaint.
+    // Renders scene at the widget's current size and device pixel ratio (they stand in for the scene's)
+    // and schedules a repaint.
     void Draw(const GraphScene& scene);
+    // The same picture after points were appended to the values of the last drawing: the points below
+    // its count must hold what they held then. Costs about the same however many points there are.
+    void DrawAppended(const GraphScene& scene);
 
-    // The last drawing; null before the first.
+    // The last drawing, in device pixels with the widget's device pixel ratio; null before the first.
     const QImage& image() const { return m_image; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void Render(const GraphScene& scene);
+
     QImage m_image;
+    SceneBlocks m_blocks;
 };
 
 }  // namespace zor

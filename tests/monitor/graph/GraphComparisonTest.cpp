@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <vector>
 
+#include "GraphBlocks.h"
 #include "GraphPainter.h"
 #include "GraphTestSupport.h"
 
@@ -19,10 +21,13 @@ using test::OwnedScene;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-enum class Shape { Random, RandomWalk, Spikes, NaNRuns, Steps, Alternating, Constant, Ramp, Overflowing };
+enum class Shape {
+    Random, RandomWalk, Spikes, NaNRuns, Steps, Alternating, Constant, Ramp, Overflowing, Huge, RareInfinities
+};
 
-const Shape kShapes[] = {Shape::Random,      Shape::RandomWalk, Shape::Spikes, Shape::NaNRuns,    Shape::Steps,
-                         Shape::Alternating, Shape::Constant,   Shape::Ramp,   Shape::Overflowing};
+const Shape kShapes[] = {Shape::Random,   Shape::RandomWalk,  Shape::Spikes,   Shape::NaNRuns,
+                         Shape::Steps,    Shape::Alternating, Shape::Constant, Shape::Ramp,
+                         Shape::Overflowing, Shape::Huge,     Shape::RareInfinities};
 
 const char* NameOf(Shape shape) {
     switch (shape) {
@@ -35,6 +40,8 @@ const char* NameOf(Shape shape) {
         case Shape::Constant: return "constant";
         case Shape::Ramp: return "ramp";
         case Shape::Overflowing: return "infinities and overflowing rows";
+        case Shape::Huge: return "huge values among ordinary ones";
+        case Shape::RareInfinities: return "rare infinities and not-a-numbers";
     }
     return "?";
 }
@@ -65,6 +72,16 @@ std::vector<double> Generate(Shape shape, int count, unsigned seed) {
                 v = pick[random() % std::size(pick)];
                 break;
             }
+            case Shape::Huge: {
+                const double roll = unit(random);
+                v = roll < 0.02 ? 1e300 : roll < 0.04 ? -1e300 : roll < 0.05 ? -1e10 : 0.5 + 0.3 * unit(random);
+                break;
+            }
+            case Shape::RareInfinities: {
+                const double roll = unit(random);
+                v = roll < 0.001 ? kInf : roll < 0.002 ? -kInf : roll < 0.003 ? kNaN : 0.2 + 0.6 * unit(random);
+                break;
+            }
         }
     }
     return values;
@@ -80,13 +97,25 @@ OwnedScene SceneOf(Shape shape, int count, int width = 580, int height = 440) {
     return owned;
 }
 
-void ExpectSamePicture(const GraphScene& scene) {
-    QImage perColumn;
-    QImage everySegment;
-    RenderGraph(perColumn, scene, TraceMethod::PerColumn);
-    RenderGraph(everySegment, scene, TraceMethod::EverySegment);
-    const test::ImageDifference difference = test::Compare(perColumn, everySegment);
-    EXPECT_EQ(difference.pixels, 0) << "first difference at " << difference.firstX << "," << difference.firstY;
+// At ratio 1 and at the ratios of high-density screens, with the values read point by point and from
+// summaries kept for them.
+void ExpectSamePicture(const GraphScene& scene, std::initializer_list<double> ratios = {1.0, 2.0}) {
+    for (double ratio : ratios) {
+        GraphScene atRatio = scene;
+        atRatio.pixelRatio = ratio;
+        SceneBlocks blocks;
+        blocks.Rebuild(atRatio);
+        QImage perColumn;
+        QImage fromBlocks;
+        QImage everySegment;
+        RenderGraph(perColumn, atRatio, TraceMethod::PerColumn);
+        RenderGraph(fromBlocks, atRatio, TraceMethod::PerColumn, &blocks);
+        RenderGraph(everySegment, atRatio, TraceMethod::EverySegment);
+        const test::ImageDifference difference = test::Compare(perColumn, everySegment);
+        EXPECT_EQ(difference.pixels, 0) << "ratio " << ratio << ", first difference at " << difference.firstX
+                                        << "," << difference.firstY;
+        EXPECT_EQ(test::Compare(fromBlocks, everySegment).pixels, 0) << "ratio " << ratio << ", from summaries";
+    }
 }
 
 // Around the plot width of 520: one column per point, exactly full, one and two points per column, and
@@ -125,7 +154,7 @@ TEST(GraphComparison, PerColumnEqualsEverySegmentOnOddSizes) {
             for (int count : {2, 3, 7, 939, 1001}) {
                 SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << ", " << NameOf(shape)
                                                 << ", " << count << " points");
-                ExpectSamePicture(SceneOf(shape, count, size.width(), size.height()).scene);
+                ExpectSamePicture(SceneOf(shape, count, size.width(), size.height()).scene, {1.0, 2.0, 1.5, 0.75});
             }
         }
     }
@@ -135,6 +164,48 @@ TEST(GraphComparison, PerColumnEqualsEverySegmentWithHundredsOfPointsPerColumn) 
     for (Shape shape : {Shape::Random, Shape::Spikes, Shape::RandomWalk}) {
         SCOPED_TRACE(NameOf(shape));
         ExpectSamePicture(SceneOf(shape, 100003).scene);
+    }
+}
+
+// Degenerate and extreme limits: equal, upside down, not numbers, infinite, huge.
+TEST(GraphComparison, PerColumnEqualsEverySegmentWithExtremeLimits) {
+    const struct {
+        double lower, upper;
+    } limits[] = {{0.5, 0.5}, {1.0, 0.0}, {kNaN, 1.0}, {0.0, kInf}, {-kInf, kInf}, {-1e308, 1e308}, {1e-300, 2e-300}};
+    for (const auto& l : limits) {
+        for (Shape shape : {Shape::Random, Shape::Overflowing, Shape::Huge}) {
+            SCOPED_TRACE(testing::Message() << l.lower << " to " << l.upper << ", " << NameOf(shape));
+            OwnedScene owned = SceneOf(shape, 26007);
+            owned.scene.lower = l.lower;
+            owned.scene.upper = l.upper;
+            ExpectSamePicture(owned.scene);
+        }
+    }
+}
+
+// During a run the widget extends its summaries by the points each tick stores; after every redraw the
+// picture must be the one drawing every segment gives, also when the plot fills and the points start
+// sharing columns, and when a channel comes or goes.
+TEST(GraphComparison, SummariesExtendedPointByPointKeepThePicture) {
+    for (double ratio : {1.0, 2.0}) {
+        for (Shape shape : {Shape::Spikes, Shape::Overflowing, Shape::RareInfinities}) {
+            SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", " << NameOf(shape));
+            OwnedScene owned = SceneOf(shape, 12000);
+            GraphScene& scene = owned.scene;
+            scene.pixelRatio = ratio;
+            SceneBlocks blocks;
+            const int counts[] = {2, 3, 100, 519, 520, 521, 1039, 1040, 1041, 1500, 4095, 4096, 4097, 9000, 12000};
+            for (int count : counts) {
+                scene.count = count;
+                scene.present[3] = count < 4000 || count > 9000;  // leaves, then returns with more points
+                blocks.Extend(scene);
+                QImage fromBlocks;
+                QImage everySegment;
+                RenderGraph(fromBlocks, scene, TraceMethod::PerColumn, &blocks);
+                RenderGraph(everySegment, scene, TraceMethod::EverySegment);
+                ASSERT_EQ(test::Compare(fromBlocks, everySegment).pixels, 0) << count << " points";
+            }
+        }
     }
 }
 

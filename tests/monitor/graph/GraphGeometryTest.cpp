@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "GraphBlocks.h"
 #include "GraphGeometry.h"
 
 namespace zor {
@@ -99,26 +100,42 @@ TEST(GraphGeometry, PlotLowerThanItsMarginsPutsEveryPointOnTheBottomLine) {
 
 struct MappingCase {
     int count;
-    int width;
+    int columns;        // device columns of the plot
+    int logicalWidth;   // W
 };
 
-// The reduction walks columns by their first points; each point must land in the column its
-// offset names, whatever the ratio of points to columns.
-TEST(GraphGeometry, ColumnsPartitionThePointsByTheirOffsets) {
-    const MappingCase cases[] = {{1, 520},   {2, 520},     {519, 520},  {520, 520},  {521, 520}, {1039, 520},
-                                 {1041, 520}, {7, 3},      {3, 1},      {1, 1},      {26007, 520},
-                                 {1000000, 520}, {999999, 521}, {1000000, 1000001}};
+// The reduction walks columns by their first points; each point must land in the column the mapping
+// names, whatever the ratio of points to columns, and at ratios above 1 a column without points must lie
+// between two that have some.
+TEST(GraphGeometry, ColumnsPartitionThePointsByTheirMapping) {
+    const MappingCase cases[] = {
+        {1, 520, 520},       {2, 520, 520},      {519, 520, 520},        {520, 520, 520},   {521, 520, 520},
+        {1039, 520, 520},    {1041, 520, 520},   {7, 3, 3},              {3, 1, 1},         {1, 1, 1},
+        {26007, 520, 520},   {1000000, 520, 520}, {999999, 521, 521},    {1000000, 1000001, 1000001},
+        {2, 1040, 520},      {519, 1040, 520},   {520, 1040, 520},       {521, 1040, 520},  {1039, 1040, 520},
+        {1041, 1040, 520},   {1000000, 1040, 520}, {300, 780, 520},      {777, 780, 520},   {5, 15, 10},
+        {100, 7, 520},       {30, 45, -5}};
     for (const MappingCase& c : cases) {
-        const int occupied = OccupiedColumns(c.count, c.width);
-        ASSERT_EQ(occupied, std::min(c.count, c.width));
-        EXPECT_EQ(FirstPointOfColumn(0, c.count, c.width), 0);
-        EXPECT_EQ(FirstPointOfColumn(occupied, c.count, c.width), c.count);
-        for (int column = 0; column < occupied; ++column) {
-            const std::int64_t first = FirstPointOfColumn(column, c.count, c.width);
-            const std::int64_t next = FirstPointOfColumn(column + 1, c.count, c.width);
-            ASSERT_LT(first, next) << c.count << " points, " << c.width << " columns, column " << column;
-            ASSERT_EQ(ColumnOffset(first, c.count, c.width), column);
-            ASSERT_EQ(ColumnOffset(next - 1, c.count, c.width), column);
+        SCOPED_TRACE(testing::Message() << c.count << " points, " << c.columns << " columns, W " << c.logicalWidth);
+        const ColumnMap map = ColumnMapOf(c.count, c.columns, c.logicalWidth);
+        const int lastColumn = ColumnOf(c.count - 1, map);
+        ASSERT_LT(lastColumn, c.columns);
+        EXPECT_EQ(FirstPointOfColumn(0, map), 0);
+        EXPECT_GE(FirstPointOfColumn(lastColumn + 1, map), c.count);
+        int occupied = 0;
+        for (int column = 0; column <= lastColumn; ++column) {
+            const std::int64_t first = FirstPointOfColumn(column, map);
+            const std::int64_t next = std::min<std::int64_t>(FirstPointOfColumn(column + 1, map), c.count);
+            if (first >= next) {
+                ASSERT_GT(ColumnOf(first, map), column) << "column " << column;
+                continue;
+            }
+            ++occupied;
+            ASSERT_EQ(ColumnOf(first, map), column);
+            ASSERT_EQ(ColumnOf(next - 1, map), column);
+        }
+        if (c.columns == c.logicalWidth) {
+            EXPECT_EQ(occupied, std::min(c.count, c.columns)) << "no column skipped";
         }
     }
 }
@@ -130,15 +147,30 @@ TEST(GraphGeometry, ColumnOffsetsOnePerPointUntilThePlotIsFull) {
     EXPECT_EQ(ColumnOffset(1, 521, 520), 0);      // two points share the first column
     // W * k needs 64 bits long before the point count nears its limit.
     EXPECT_EQ(ColumnOffset(INT_MAX - 1, INT_MAX, 520), 519);
-    EXPECT_EQ(FirstPointOfColumn(519, INT_MAX, 520), (519 * static_cast<std::int64_t>(INT_MAX) + 519) / 520);
+    EXPECT_EQ(FirstPointOfColumn(519, ColumnMapOf(INT_MAX, 520, 520)),
+              (519 * static_cast<std::int64_t>(INT_MAX) + 519) / 520);
+}
+
+// At twice the density the points keep their logical columns (two device columns apart) until they fill
+// the plot, then share the device columns.
+TEST(GraphGeometry, AtRatioTwoPointsSpreadOverTheSameShareOfThePlot) {
+    const ColumnMap few = ColumnMapOf(300, 1040, 520);
+    EXPECT_EQ(ColumnOf(1, few), 2);
+    EXPECT_EQ(ColumnOf(299, few), 598);
+    const ColumnMap full = ColumnMapOf(520, 1040, 520);
+    EXPECT_EQ(ColumnOf(519, full), 1038);
+    const ColumnMap many = ColumnMapOf(2080, 1040, 520);
+    EXPECT_EQ(ColumnOf(1, many), 0);
+    EXPECT_EQ(ColumnOf(2079, many), 1039);
 }
 
 TEST(GraphGeometry, NoColumnsWithoutPointsOrPlotWidth) {
-    EXPECT_EQ(OccupiedColumns(0, 520), 0);
-    EXPECT_EQ(OccupiedColumns(100, 0), 0);
-    EXPECT_EQ(OccupiedColumns(100, -30), 0);
     std::vector<ColumnRows> columns(3);
-    ReduceToColumns(nullptr, 0, 520, CurrentScale(0.0, 1.0), columns);
+    ReduceToColumns(nullptr, 0, ColumnMapOf(0, 520, 520), CurrentScale(0.0, 1.0), nullptr, columns);
+    EXPECT_TRUE(columns.empty());
+    const double values[] = {0.5, 0.5};
+    columns.resize(3);
+    ReduceToColumns(values, 2, ColumnMapOf(2, 0, 0), CurrentScale(0.0, 1.0), nullptr, columns);
     EXPECT_TRUE(columns.empty());
 }
 
@@ -158,50 +190,144 @@ std::vector<double> AdversarialValues(std::size_t count, std::uint32_t seed, int
     return values;
 }
 
-void ExpectReductionMatchesEveryPoint(const std::vector<double>& values, int width, const RowScale& scale) {
+// How a reduction gets its values' summaries: none (it reads every point), summaries built at once, or
+// summaries extended as the points arrive in uneven steps, as during a run.
+enum class Summaries { None, Built, Extended };
+
+const Summaries kSummaries[] = {Summaries::None, Summaries::Built, Summaries::Extended};
+
+PointBlocks BlocksOf(const std::vector<double>& values, Summaries summaries, std::uint32_t seed) {
+    PointBlocks blocks;
     const int count = static_cast<int>(values.size());
-    std::vector<ColumnRows> columns;
-    ReduceToColumns(values.data(), count, width, scale, columns);
-    ASSERT_EQ(static_cast<int>(columns.size()), OccupiedColumns(count, width));
-    std::vector<ColumnRows> expected(columns.size());
-    std::vector<int> points(columns.size(), 0);
+    if (summaries == Summaries::Built) {
+        blocks.Rebuild(values.data(), count);
+    } else {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> step(0, 150);
+        for (int n = 0; n < count; n = std::min(count, n + step(random))) blocks.Extend(values.data(), n);
+        blocks.Extend(values.data(), count);
+    }
+    return blocks;
+}
+
+// The columns as mapping every point one by one gives them.
+std::vector<ColumnRows> ColumnsOfEveryPoint(const std::vector<double>& values, int count, const ColumnMap& map,
+                                            const RowScale& scale) {
+    std::vector<ColumnRows> expected;
+    std::vector<int> points;
     for (int k = 0; k < count; ++k) {
         const int row = RowOf(values[static_cast<std::size_t>(k)], scale);
-        const auto column = static_cast<std::size_t>(ColumnOffset(k, count, width));
-        ColumnRows& e = expected[column];
-        if (points[column]++ == 0) e = {row, row, row, row, false};
+        const int column = ColumnOf(k, map);
+        if (expected.empty() || expected.back().offset != column) {
+            expected.push_back({column, row, row, row, row, false});
+            points.push_back(0);
+        }
+        ColumnRows& e = expected.back();
         e.minRow = std::min(e.minRow, row);
         e.maxRow = std::max(e.maxRow, row);
         e.last = row;
-        e.several = points[column] >= 2;
+        e.several = ++points.back() >= 2;
+    }
+    return expected;
+}
+
+::testing::AssertionResult SameColumns(const std::vector<ColumnRows>& columns, const std::vector<ColumnRows>& expected) {
+    if (columns.size() != expected.size()) {
+        return ::testing::AssertionFailure() << columns.size() << " columns, want " << expected.size();
     }
     for (std::size_t c = 0; c < columns.size(); ++c) {
         const ColumnRows& got = columns[c];
         const ColumnRows& want = expected[c];
-        ASSERT_TRUE(got.first == want.first && got.minRow == want.minRow && got.maxRow == want.maxRow &&
-                    got.last == want.last && got.several == want.several)
-            << "column " << c << " of " << count << " points: got " << got.first << "/" << got.minRow << "/"
-            << got.maxRow << "/" << got.last << " want " << want.first << "/" << want.minRow << "/"
-            << want.maxRow << "/" << want.last;
+        if (got.offset != want.offset || got.first != want.first || got.minRow != want.minRow ||
+            got.maxRow != want.maxRow || got.last != want.last || got.several != want.several) {
+            return ::testing::AssertionFailure()
+                   << "column " << c << ": got " << got.offset << ":" << got.first << "/" << got.minRow << "/"
+                   << got.maxRow << "/" << got.last << " want " << want.offset << ":" << want.first << "/"
+                   << want.minRow << "/" << want.maxRow << "/" << want.last;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void ExpectReductionMatchesEveryPoint(const std::vector<double>& values, const ColumnMap& map,
+                                      const RowScale& scale) {
+    const int count = static_cast<int>(values.size());
+    const std::vector<ColumnRows> expected = ColumnsOfEveryPoint(values, count, map, scale);
+    for (Summaries summaries : kSummaries) {
+        PointBlocks blocks = BlocksOf(values, summaries, static_cast<std::uint32_t>(count));
+        std::vector<ColumnRows> columns;
+        ReduceToColumns(values.data(), count, map, scale, summaries == Summaries::None ? nullptr : &blocks, columns);
+        ASSERT_TRUE(SameColumns(columns, expected)) << count << " points, summaries " << static_cast<int>(summaries);
     }
 }
 
-// The reduction computes rows in bulk; it must agree with RowOf point by point in both modes, for column
-// sizes of one, two and odd numbers of points.
+void ExpectReductionMatchesEveryPoint(const std::vector<double>& values, int width, const RowScale& scale) {
+    ExpectReductionMatchesEveryPoint(values, ColumnMapOf(static_cast<int>(values.size()), width, width), scale);
+}
+
+RowScale WithLimits(double lower, double upper) { return CurrentScale(lower, upper); }
+
+// Rows come from the values' ranges in bulk; they must agree with RowOf point by point in both modes,
+// for column sizes of one, two, odd numbers and several blocks of points, on scales that are degenerate,
+// not numbers, infinite or huge, whether the ranges come from the points or from kept summaries.
 TEST(GraphGeometry, ReductionAgreesWithTheRowOfEveryPoint) {
     const RowScale scales[] = {CurrentScale(0.0, 1.0),  CurrentScale(0.5, 0.5),   CurrentScale(1.0, 0.0),
-                               ShiftedScale(),
+                               ShiftedScale(),          WithLimits(kNaN, 1.0),    WithLimits(0.0, kNaN),
+                               WithLimits(0.0, kInf),   WithLimits(-kInf, 1.0),   WithLimits(-1e308, 1e308),
+                               WithLimits(1e-300, 2e-300),
                                RelativeScale(0.5, 2.0), RelativeScale(0.0, 2.0),  RelativeScale(-1.0, 5.0),
-                               RelativeScale(0.5, 1.0)};
-    const std::size_t counts[] = {1, 2, 519, 520, 521, 1040, 1563, 26011};
+                               RelativeScale(0.5, 1.0), RelativeScale(kInf, 2.0), RelativeScale(kNaN, 2.0),
+                               RelativeScale(-0.0, 2.0), RelativeScale(1e-300, 2.0), RelativeScale(0.5, kInf)};
+    const std::size_t counts[] = {1, 2, 519, 520, 521, 1040, 1563, 26011, 100003};
     std::uint32_t seed = 1;
     for (const RowScale& scale : scales) {
         for (std::size_t count : counts) {
             SCOPED_TRACE(testing::Message() << count << " points, relative " << scale.divideByReference
                                             << ", reference " << scale.reference << ", " << scale.low << " to "
                                             << scale.high);
-            ExpectReductionMatchesEveryPoint(AdversarialValues(count, seed++), 520, scale);
-            ExpectReductionMatchesEveryPoint(AdversarialValues(count, seed++, 300), 520, scale);
+            for (int specialOdds : {3, 300, 30000}) {
+                ExpectReductionMatchesEveryPoint(AdversarialValues(count, seed++, specialOdds), 520, scale);
+            }
+        }
+    }
+}
+
+// At a ratio above 1 columns may hold no point; the reduction leaves them out and keeps every other
+// column's offset.
+TEST(GraphGeometry, ReductionAtHigherRatiosKeepsTheDeviceColumns) {
+    RowScale scale = CurrentScale(0.0, 1.0);
+    scale.top = 40;
+    scale.bottom = 840;
+    std::uint32_t seed = 7;
+    for (int count : {2, 300, 519, 521, 777, 1041, 3001, 200003}) {
+        for (int columns : {1040, 780}) {
+            SCOPED_TRACE(testing::Message() << count << " points, " << columns << " columns");
+            ExpectReductionMatchesEveryPoint(AdversarialValues(static_cast<std::size_t>(count), seed++, 300),
+                                             ColumnMapOf(count, columns, 520), scale);
+        }
+    }
+}
+
+// During a run the blocks keep the ranges of the columns' ends from one reduction to the next, while the
+// record grows a point at a time (the columns' ends move by a point or none), by several points, and
+// while the scale changes in between (the ranges are of values, not rows).
+TEST(GraphGeometry, ColumnEndsKeptBetweenReductionsFollowTheGrowingRecord) {
+    const RowScale scales[] = {CurrentScale(0.0, 1.0), ShiftedScale(), RelativeScale(0.5, 2.0)};
+    for (int specialOdds : {3, 300, 30000}) {
+        for (int columns : {520, 1040}) {
+            SCOPED_TRACE(testing::Message() << "one in " << specialOdds << " special, " << columns << " columns");
+            const std::vector<double> values = AdversarialValues(40000, static_cast<std::uint32_t>(specialOdds), specialOdds);
+            PointBlocks blocks;
+            blocks.Rebuild(values.data(), 20000);
+            std::vector<ColumnRows> reduced;
+            std::size_t step = 0;
+            for (int count = 20000; count < 40000; count += count < 20300 ? 1 : 997, ++step) {
+                blocks.Extend(values.data(), count);
+                const ColumnMap map = ColumnMapOf(count, columns, 520);
+                const RowScale& scale = scales[step % std::size(scales)];
+                ReduceToColumns(values.data(), count, map, scale, &blocks, reduced);
+                ASSERT_TRUE(SameColumns(reduced, ColumnsOfEveryPoint(values, count, map, scale))) << count << " points";
+            }
         }
     }
 }

@@ -51,5 +51,32 @@ TEST(GraphWidget, KeepsItsDrawingAcrossRepaints) {
     EXPECT_EQ(test::Compare(Shown(widget), expected).pixels, 0) << "after being shown and hidden";
 }
 
+// On a high-density screen (ctest runs this again with QT_SCALE_FACTOR=2) the drawing has the screen's
+// pixels: not a 1x picture that the window system enlarges.
+TEST(GraphWidget, DrawsAtTheScreensPixelRatio) {
+    test::OwnedScene owned;
+    owned.SetChannel(1, {0.1, 0.9, 0.4, 0.6, 0.55});
+    GraphWidget widget;
+    widget.resize(580, 440);
+    widget.show();
+    widget.Draw(owned.scene);
+    const double ratio = widget.devicePixelRatioF();
+    if (!qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) {
+        EXPECT_EQ(ratio, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    }
+
+    GraphScene atScreen = owned.scene;
+    atScreen.pixelRatio = ratio;
+    QImage expected;
+    RenderGraph(expected, atScreen);
+    ASSERT_EQ(widget.image().size(), QSize(qRound(580 * ratio), qRound(440 * ratio)));
+    EXPECT_EQ(widget.image().devicePixelRatio(), ratio);
+    EXPECT_EQ(test::Compare(widget.image(), expected).pixels, 0);
+    const QImage shown = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.devicePixelRatio(), ratio);
+    expected.setDevicePixelRatio(shown.devicePixelRatio());
+    EXPECT_EQ(test::Compare(shown, expected).pixels, 0) << "as the screen shows it";
+}
+
 }  // namespace
 }  // namespace zor

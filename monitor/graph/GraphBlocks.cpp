@@ -1,0 +1,142 @@
+#include "GraphBlocks.h"
+
+#include <algorithm>
+
+namespace zor {
+
+void PointBlocks::Rebuild(const double* values, int count) {
+    m_low.clear();
+    m_high.clear();
+    m_special.clear();
+    m_columns.clear();
+    m_count = 0;
+    Extend(values, count);
+}
+
+// Only whole blocks are kept; the points of an unfinished last block are read where they are needed.
+void PointBlocks::Extend(const double* values, int count) {
+    if (count < m_count) {
+        Rebuild(values, count);
+        return;
+    }
+    const std::size_t blocks = static_cast<std::size_t>(count / kBlockPoints);
+    const std::size_t kept = m_low.size();
+    if (blocks > kept) {
+        m_low.resize(blocks);
+        m_high.resize(blocks);
+        m_special.resize(blocks);
+        RangesOfBlocks(values + kept * kBlockPoints, static_cast<std::int64_t>(blocks - kept), kBlockPoints,
+                       m_low.data() + kept, m_high.data() + kept, m_special.data() + kept);
+    }
+    m_count = count;
+}
+
+ValueRange PointBlocks::RangeOfBlocks(std::int64_t first, std::int64_t end) const {
+    ValueRange range;
+    unsigned special = 0;
+    for (auto b = static_cast<std::size_t>(first); b < static_cast<std::size_t>(end); ++b) {
+        range.low = m_low[b] < range.low ? m_low[b] : range.low;
+        range.high = m_high[b] > range.high ? m_high[b] : range.high;
+        special |= m_special[b];
+    }
+    range.special = special;
+    return range;
+}
+
+ValueRange PointBlocks::RangeOf(const double* values, std::int64_t begin, std::int64_t end) const {
+    const std::int64_t firstBlock = (begin + kBlockPoints - 1) / kBlockPoints;
+    const std::int64_t endBlock = std::min<std::int64_t>(end / kBlockPoints, static_cast<std::int64_t>(m_low.size()));
+    if (firstBlock >= endBlock) return RangeOfValues(values, begin, end);
+    ValueRange range = RangeOfValues(values, begin, firstBlock * kBlockPoints);
+    range.Add(RangeOfBlocks(firstBlock, endBlock));
+    range.Add(RangeOfValues(values, endBlock * kBlockPoints, end));
+    return range;
+}
+
+namespace {
+
+bool StrictlyInside(double value, const ValueRange& range) { return range.low < value && value < range.high; }
+
+}  // namespace
+
+const ValueRange& PointBlocks::HeadRange(Head& head, const double* values, std::int64_t begin) const {
+    const std::int64_t blockEnd = (begin / kBlockPoints + 1) * kBlockPoints;
+    const bool sameBlock = head.begin >= 0 && head.begin <= begin && head.begin / kBlockPoints == begin / kBlockPoints;
+    bool keep = sameBlock;
+    for (std::int64_t k = head.begin; keep && k < begin; ++k) keep = StrictlyInside(values[k], head.range);
+    if (!keep) head.range = RangeOfValues(values, begin, blockEnd);
+    head.begin = begin;
+    return head.range;
+}
+
+const ValueRange& PointBlocks::TailRange(Tail& tail, const double* values, std::int64_t end) const {
+    const std::int64_t blockStart = end / kBlockPoints * kBlockPoints;
+    if (tail.end >= blockStart && tail.end <= end) {
+        tail.range.Add(RangeOfValues(values, tail.end, end));
+    } else {
+        tail.range = RangeOfValues(values, blockStart, end);
+    }
+    tail.end = end;
+    return tail.range;
+}
+
+const ValueRange& PointBlocks::MiddleRange(Middle& middle, std::int64_t firstBlock, std::int64_t endBlock) const {
+    if (middle.firstBlock == firstBlock && middle.endBlock <= endBlock) {
+        middle.range.Add(RangeOfBlocks(middle.endBlock, endBlock));
+    } else {
+        middle.range = RangeOfBlocks(firstBlock, endBlock);
+    }
+    middle.firstBlock = firstBlock;
+    middle.endBlock = endBlock;
+    return middle.range;
+}
+
+// The ends are kept only where they lie in whole blocks; the last column's end, in the unfinished last
+// block, is read each time (it holds the newest points).
+ValueRange PointBlocks::ColumnRange(int column, const double* values, std::int64_t begin, std::int64_t end) {
+    const std::int64_t blocks = static_cast<std::int64_t>(m_low.size());
+    const std::int64_t firstBlock = (begin + kBlockPoints - 1) / kBlockPoints;
+    const std::int64_t endBlock = std::min<std::int64_t>(end / kBlockPoints, blocks);
+    if (column < 0 || firstBlock >= endBlock) return RangeOf(values, begin, end);
+    if (static_cast<std::size_t>(column) >= m_columns.size()) m_columns.resize(static_cast<std::size_t>(column) + 1);
+    ColumnEnds& ends = m_columns[static_cast<std::size_t>(column)];
+    ValueRange range = MiddleRange(ends.middle, firstBlock, endBlock);
+    if (begin < firstBlock * kBlockPoints) range.Add(HeadRange(ends.head, values, begin));
+    const std::int64_t tailStart = endBlock * kBlockPoints;
+    if (tailStart < end) {
+        range.Add(endBlock < blocks ? TailRange(ends.tail, values, end) : RangeOfValues(values, tailStart, end));
+    }
+    return range;
+}
+
+void SceneBlocks::Rebuild(const GraphScene& scene) {
+    for (Channel& channel : m_channels) channel.values = nullptr;
+    Extend(scene);
+}
+
+void SceneBlocks::Extend(const GraphScene& scene) {
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        Channel& channel = m_channels[ch];
+        const double* values = scene.present[ch] ? scene.values[ch] : nullptr;
+        const int count = std::max(scene.count, 0);
+        if (values == nullptr) {
+            channel.values = nullptr;  // an absent channel is not followed; it starts anew when it returns
+            continue;
+        }
+        if (channel.values == values && count >= channel.count) {
+            channel.blocks.Extend(values, count);
+        } else {
+            channel.blocks.Rebuild(values, count);
+        }
+        channel.values = values;
+        channel.count = count;
+    }
+}
+
+PointBlocks* SceneBlocks::Of(const GraphScene& scene, int ch) {
+    Channel& channel = m_channels[ch];
+    const bool kept = channel.values != nullptr && channel.values == scene.values[ch] && channel.count == scene.count;
+    return kept ? &channel.blocks : nullptr;
+}
+
+}  // namespace zor

@@ -1,0 +1,95 @@
+// Summaries of a channel's points by blocks, kept as points arrive, so that a drawing reads each block's
+// summary instead of its points. A summary holds what decides the rows of its points whatever the scale
+// (ValueRange), so new limits, a new mode or a new plot size need no new summaries.
+#ifndef ZOR_MONITOR_GRAPHBLOCKS_H
+#define ZOR_MONITOR_GRAPHBLOCKS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "GraphRowSpan.h"
+#include "GraphScene.h"
+
+namespace zor {
+
+class PointBlocks {
+public:
+    // Small enough that the points read at a column's two ends cost little beside its drawing, large
+    // enough that the summaries of a full record (a quarter of a megabyte per channel) stay in cache.
+    static constexpr int kBlockPoints = 32;
+
+    // Summarises values[0, count) anew.
+    void Rebuild(const double* values, int count);
+    // Summarises the points appended since the last Rebuild or Extend; the points below the count given
+    // then must hold what they held. A smaller count starts anew.
+    void Extend(const double* values, int count);
+
+    // The range of values[begin, end) for begin < end <= the count last given; values must be the points
+    // summarised.
+    ValueRange RangeOf(const double* values, std::int64_t begin, std::int64_t end) const;
+
+    // The same for the points of pixel column column. The ranges of the column's two ends (the points
+    // outside whole blocks) and of its whole blocks are kept from the last drawing: between two redraws
+    // of a run a column's ends move by a point or none, so a redraw reads the few points that moved
+    // instead of every point around every column's ends, whose memory is scattered over the record.
+    ValueRange ColumnRange(int column, const double* values, std::int64_t begin, std::int64_t end);
+
+private:
+    // The range of a column's first points up to the next block: it loses points as the column's start
+    // moves right, which leaves it as it is unless a lost point was an extreme or not finite.
+    struct Head {
+        std::int64_t begin = -1;
+        ValueRange range;
+    };
+    // The range of a column's last points from the start of their block: it gains points as the column's
+    // end moves right.
+    struct Tail {
+        std::int64_t end = -1;
+        ValueRange range;
+    };
+    struct Middle {
+        std::int64_t firstBlock = -1;
+        std::int64_t endBlock = -1;
+        ValueRange range;
+    };
+    struct ColumnEnds {
+        Head head;
+        Tail tail;
+        Middle middle;
+    };
+
+    ValueRange RangeOfBlocks(std::int64_t first, std::int64_t end) const;
+    const ValueRange& HeadRange(Head& head, const double* values, std::int64_t begin) const;
+    const ValueRange& TailRange(Tail& tail, const double* values, std::int64_t end) const;
+    const ValueRange& MiddleRange(Middle& middle, std::int64_t firstBlock, std::int64_t endBlock) const;
+
+    std::vector<double> m_low;
+    std::vector<double> m_high;
+    std::vector<unsigned char> m_special;
+    int m_count = 0;
+    std::vector<ColumnEnds> m_columns;
+};
+
+// The summaries of every present channel of the scenes one widget draws.
+class SceneBlocks {
+public:
+    // Summarises every present channel anew.
+    void Rebuild(const GraphScene& scene);
+    // Summarises only the points appended since the last call, for each channel that was summarised from
+    // the same values then; other present channels are summarised anew.
+    void Extend(const GraphScene& scene);
+    // The summaries of channel ch of scene, or null when they are not kept for its values.
+    PointBlocks* Of(const GraphScene& scene, int ch);
+
+private:
+    struct Channel {
+        const double* values = nullptr;
+        int count = 0;
+        PointBlocks blocks;
+    };
+    Channel m_channels[kChannelCount];
+};
+
+}  // namespace zor
+
+#endif  // ZOR_MONITOR_GRAPHBLOCKS_H
