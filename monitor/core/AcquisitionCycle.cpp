@@ -28,6 +28,8 @@ StartResult AcquisitionCycle::Start(std::string_view intervalText) {
     m_doc.m_dInterval = interval;
     m_state.m_nTickCountdown = ticks;
     m_fullReported = false;
+    m_catchUp = false;
+    std::fill(std::begin(m_lastBoardReading), std::end(m_lastBoardReading), 0.0);
     ArmBoardPorts();
     // The serials are read before the schedule starts, so their exchanges do not make the first tick late.
     JournalRunStart();
@@ -104,6 +106,7 @@ const TickResult& AcquisitionCycle::Tick(std::string_view unit) {
         const TickSchedule::Wait next = m_schedule.Next();
         m_result.wait = next.wait;
         m_result.fellBehind = next.fellBehind;
+        m_catchUp = next.catchUp;
     }
     return m_result;
 }
@@ -112,8 +115,21 @@ void AcquisitionCycle::ClearAccumulators() { std::fill(std::begin(m_state.m_dAcc
 
 void AcquisitionCycle::ReadPresentChannels() {
     for (int ch = 0; ch < kChannelCount; ++ch) {
-        if (m_state.m_bPresent[ch]) m_state.m_dAccum[ch] += m_reader.ReadChannel(ch);
+        if (!m_state.m_bPresent[ch]) continue;
+        m_state.m_dAccum[ch] += ch < kModuleChannels ? m_reader.ReadChannel(ch) : ReadBoard(ch - kModuleChannels);
     }
+}
+
+// A late tick's read takes every record queued while it was held up, and the catch-up ticks that follow
+// at once then find the queue empty. Adding 0.0 for each of them would cut the interval's average by the
+// steps the stall covered (a 1 s stall in a 1 s interval stored about a tenth of the current), so they
+// repeat the late mean instead: the sum then weights it by the steps it covered. A tick on time with an
+// empty queue still adds 0.0, and so does a failed exchange.
+double AcquisitionCycle::ReadBoard(int port) {
+    const ChannelReader::BoardRead read = m_reader.ReadBoardPort(port);
+    if (read.empty && m_catchUp) return m_lastBoardReading[port];
+    m_lastBoardReading[port] = read.reading;
+    return read.reading;
 }
 
 void AcquisitionCycle::CompleteInterval(int pointIndex, int ticks, std::string_view unit) {

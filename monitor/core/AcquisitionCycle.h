@@ -69,6 +69,7 @@ public:
 private:
     void ClearAccumulators();
     void ReadPresentChannels();
+    double ReadBoard(int port);
     void CompleteInterval(int pointIndex, int ticks, std::string_view unit);
     double LabelAverage(int ch, double average, std::string_view unit);
     void JournalRunStart();
@@ -80,6 +81,8 @@ private:
     TickSchedule m_schedule;
     TickResult m_result;
     bool m_fullReported = false;
+    bool m_catchUp = false;                  // this tick follows at once because its step was already due
+    double m_lastBoardReading[kBoardPorts] = {};  // each port's last reading of this run
     RunLog* m_log = nullptr;
 };
 

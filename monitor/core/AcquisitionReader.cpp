@@ -13,15 +13,15 @@ double ChannelReader::ReadChannel(int ch) {
     return ReadBoardQueue(ch - kModuleChannels);
 }
 
-double ChannelReader::ReadBoardQueue(int port) {
-    if (port < 0 || port >= kBoardDisplayPorts) return 0.0;
+ChannelReader::BoardRead ChannelReader::ReadBoardPort(int port) {
+    if (port < 0 || port >= kBoardDisplayPorts) return {};
     m_display.m_bQueueFlagA[port] = false;
     m_display.m_bQueueFlagB[port] = false;
     unsigned int count = 0;
-    if (m_boards.GetQueueCount(port, &count) != Status_Success) return 0.0;
+    if (m_boards.GetQueueCount(port, &count) != Status_Success) return {};
     const unsigned int n = count & kMaxQueueRead;
-    if (n == 0) return 0.0;
-    if (m_boards.ReadQueue2(port, m_records, n) != Status_Success) return 0.0;
+    if (n == 0) return {0.0, true};
+    if (m_boards.ReadQueue2(port, m_records, n) != Status_Success) return {};
 
     double sum = 0.0;
     bool flagA = false;
@@ -34,7 +34,7 @@ double ChannelReader::ReadBoardQueue(int port) {
     m_display.m_bQueueFlagA[port] = flagA;
     m_display.m_bQueueFlagB[port] = flagB;
     m_display.m_dDisplayFactor[port] = kBoardDisplayFactor;
-    return (sum / n) / 1000;
+    return {(sum / n) / 1000, false};
 }
 
 }  // namespace zor

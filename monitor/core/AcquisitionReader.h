@@ -24,7 +24,13 @@ public:
     // ch 0 to 3: module ch; ch 4 to 7: board port ch - 4.
     double ReadChannel(int ch);
     // A failed count or read counts as an empty queue: 0.0, the display factor untouched.
-    double ReadBoardQueue(int port);
+    double ReadBoardQueue(int port) { return ReadBoardPort(port).reading; }
+
+    struct BoardRead {
+        double reading = 0.0;  // what ReadBoardQueue gives
+        bool empty = false;    // the count succeeded and reported no records; a failed exchange is not empty
+    };
+    BoardRead ReadBoardPort(int port);
 
     const BoardDisplay& Display() const { return m_display; }
     ModuleAccess& Modules() { return m_modules; }

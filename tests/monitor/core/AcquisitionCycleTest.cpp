@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -18,7 +19,9 @@ using test::CallLog;
 
 class AcquisitionCycleTest : public testing::Test, protected test::FakeRig {
 protected:
-    AcquisitionCycle cycle{state, *doc, reader};
+    // The tests move the clock themselves, so a slow machine never makes a tick late.
+    test::FakeClock clock;
+    AcquisitionCycle cycle{state, *doc, reader, clock.Reader()};
 
     void SetUp() override { ASSERT_TRUE(doc->IsAllocated()); }
 
@@ -238,6 +241,60 @@ TEST_F(AcquisitionCycleTest, BoardReadingIsTheMeanAndFlagsComeFromTheRecordsOfTh
     EXPECT_DOUBLE_EQ(reader.ReadBoardQueue(1), 0.5);
     EXPECT_FALSE(display.flagA[1]);
     EXPECT_TRUE(display.flagB[1]);
+}
+
+// A tick held up 1 s reads every record queued meanwhile, and the ticks that follow it at once find the
+// queue empty. Seen: a steady 2 uA board stored 0.4 uA for the interval of a 1 s stall.
+TEST_F(AcquisitionCycleTest, CatchUpTicksRepeatTheLateBoardReadingWhileOnTimeEmptyQueuesAddZero) {
+    using namespace std::chrono_literals;
+    Present({0, 5, 6});  // port 2 never has a record
+    Queue(0, 1, 20);
+    boards.Fill(1, 10, 2000.0);  // ten records of 2 uA each step
+    Start("1.0");
+    // The form's loop: the timer fires when the wait is over; work is the tick's cost.
+    const auto tick = [&](std::chrono::milliseconds work) {
+        clock.now += work;
+        const TickResult& result = cycle.Tick("uA");
+        clock.now += result.wait;
+        return result.fellBehind;
+    };
+    clock.now += 100ms;
+    tick(0ms);
+    boards.Fill(1, 110, 2000.0);  // what a step and the 1 s stall queued
+    EXPECT_TRUE(tick(1s));
+    boards.queueCount[1] = 0;  // steps 3 to 12 are due at once
+    for (int k = 3; k <= 10; ++k) tick(0ms);
+    ASSERT_EQ(doc->m_nCount, 1);
+    EXPECT_DOUBLE_EQ(doc->m_dValue[5][0], 2.0);
+    EXPECT_EQ(doc->m_dValue[6][0], 0.0);
+    EXPECT_DOUBLE_EQ(doc->m_dValue[0][0], 5.5);  // modules are read afresh at every tick
+
+    tick(0ms);
+    tick(0ms);  // the last step that was due at once; the next waits its whole step
+    for (int k = 13; k <= 20; ++k) {
+        boards.queueCount[1] = k == 15 ? 0 : 10;  // an empty queue on time is a reading of 0.0
+        tick(0ms);
+    }
+    ASSERT_EQ(doc->m_nCount, 2);
+    EXPECT_DOUBLE_EQ(doc->m_dValue[5][1], 1.8);
+}
+
+TEST_F(AcquisitionCycleTest, ANewRunNeverRepeatsTheLastRunsBoardReading) {
+    using namespace std::chrono_literals;
+    Present({5});
+    boards.Fill(1, 110, 2000.0);
+    Start("0.1");
+    clock.now += 100ms + 1s;  // held up: the next step is already due when Stop comes
+    EXPECT_TRUE(cycle.Tick("uA").fellBehind);
+    cycle.Stop();
+    boards.queueCount[1] = 0;
+    EXPECT_FALSE(cycle.Tick("uA").rearmTimer);  // the armed tick
+
+    Start("0.1");
+    clock.now += 100ms;
+    cycle.Tick("uA");
+    ASSERT_EQ(doc->m_nCount, 2);
+    EXPECT_EQ(doc->m_dValue[5][1], 0.0);
 }
 
 // What the cycle hands to the journal, as it arrives.

@@ -2,6 +2,7 @@
 #ifndef ZOR_TESTS_MONITOR_CORE_FAKEDEVICES_H
 #define ZOR_TESTS_MONITOR_CORE_FAKEDEVICES_H
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -14,6 +15,7 @@
 #include "AcquisitionReader.h"
 #include "MonitorState.h"
 #include "TestZorDoc.h"
+#include "TickSchedule.h"
 
 namespace zor::test {
 
@@ -159,6 +161,14 @@ struct FakeBoardDisplay {
     bool flagB[kBoardDisplayPorts] = {};
     double factor[kBoardDisplayPorts] = {1000.0, 1000.0, 1000.0, 1000.0, 1000.0, 1000.0, 1000.0, 1000.0};
     BoardDisplay Refs() { return BoardDisplay{flagA, flagB, factor}; }
+};
+
+// A monotonic clock that moves only when the test moves it.
+struct FakeClock {
+    std::chrono::steady_clock::time_point now{std::chrono::steady_clock::duration(123456789)};
+    TickSchedule::Clock Reader() {
+        return [this] { return now; };
+    }
 };
 
 // Fake devices behind the program's channel reader, with the form state and a real record: what the

@@ -17,12 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-struct FakeClock {
-    Clock::time_point now{Clock::duration(123456789)};
-    TickSchedule::Clock Reader() {
-        return [this] { return now; };
-    }
-};
+using test::FakeClock;
 
 struct Case {
     const char* name;
@@ -50,6 +45,8 @@ TEST(TickScheduleTest, EachWaitIsWhatIsLeftOfTheRunsCurrentStep) {
             const TickSchedule::Wait next = schedule.Next();
             EXPECT_EQ(next.wait, c.waits[k]) << c.name << ", tick " << k + 1;
             EXPECT_EQ(next.fellBehind, c.behind[k]) << c.name << ", tick " << k + 1;
+            // Only a tick whose step is already due is taken at once; one that waits even 1 ms is on time.
+            EXPECT_EQ(next.catchUp, c.waits[k] == 0ms) << c.name << ", tick " << k + 1;
             clock.now += next.wait;
         }
     }
