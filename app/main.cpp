@@ -1,4 +1,4 @@
-// Zor [--simulate[=<bench file>]] [<record file>]
+// Zor [-h|--help] [-V|--version] [--simulate[=<bench file>]] [--] [<record file>]
 #include <QApplication>
 #include <QTimer>
 
@@ -21,6 +21,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Zor: %s\n%s\n", qPrintable(commandLine.error), qPrintable(zor::UsageText()));
         return 2;
     }
+    if (commandLine.action == zor::CommandLine::Action::ShowHelp) {
+        std::fputs(qPrintable(zor::HelpText()), stdout);
+        return 0;
+    }
+    if (commandLine.action == zor::CommandLine::Action::ShowVersion) {
+        std::printf("%s\n", qPrintable(zor::VersionText()));
+        return 0;
+    }
+    for (const QString& warning : commandLine.warnings) std::fprintf(stderr, "Zor: %s\n", qPrintable(warning));
     QString problem;
     if (!zor::PrepareDeviceBackend(commandLine, &problem)) {
         std::fprintf(stderr, "Zor: %s\n", qPrintable(problem));
