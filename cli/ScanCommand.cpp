@@ -23,8 +23,11 @@ QString ModuleText(std::string (*query)(ModuleAccess&, int), DeviceSession& sess
     return QString::fromLocal8Bit(query(session.devices.modules, index));
 }
 
-std::string Field(const char* name, const std::string& value, bool json) {
-    return json ? std::string(",\"") + name + "\":" + value : std::string("  ") + name + ' ' + value;
+// JSON takes the key and the value as they are; a line of text may word the key and add a unit.
+std::string Field(const char* key, const std::string& value, bool json, const char* word = nullptr,
+                  const char* unit = "") {
+    if (json) return std::string(",\"") + key + "\":" + value;
+    return std::string("  ") + (word != nullptr ? word : key) + ' ' + value + unit;
 }
 
 std::string Bool(bool on, bool json) {
@@ -41,8 +44,8 @@ std::string ModuleLine(DeviceSession& session, int ch, bool json) {
     line += Field("name", Quoted(ModuleText(GetModuleNameText, session, ch)), json);
     line += Field("sensor", Quoted(ModuleText(GetModuleSensorText, session, ch)), json);
     line += Field("version", Quoted(ModuleText(GetModuleVersionText, session, ch)), json);
-    line += Field("led", Bool(shown.ledChecked, json), json);
-    line += Field("control_volts", shown.voltText.substr(shown.voltText.find_first_not_of(' ')), json);
+    line += Field("led", Bool(shown.ledChecked, json), json, "LED");
+    line += Field("control_volts", shown.voltText.substr(shown.voltText.find_first_not_of(' ')), json, "voltage", " V");
     return json ? line + '}' : line;
 }
 
@@ -60,7 +63,7 @@ std::string BoardLine(DeviceSession& session, int ch, bool json) {
     line += Field("serial", Quoted(serial), json);
     line += Field("firmware", json ? '"' + FirmwareVersionText(firmware) + '"' : FirmwareVersionText(firmware), json);
     line += Field("range", json ? '"' + rangeText + '"' : rangeText, json);
-    line += Field("led", Bool(shown.ledChecked, json), json);
+    line += Field("led", Bool(shown.ledChecked, json), json, "LED");
     return json ? line + '}' : line;
 }
 
