@@ -47,6 +47,9 @@ Command AddScanCommand(CLI::App& parent);
 Command AddMeasureCommand(CLI::App& parent);
 Command AddExportCommand(CLI::App& parent);
 Command AddInfoCommand(CLI::App& parent);
+// Over the run journal, when the build has it.
+Command AddRunsCommand(CLI::App& parent);
+Command AddRecoverCommand(CLI::App& parent);
 
 // "zor-cli: what" on standard error, line breaks in it turned into blanks; returns code.
 int Fail(int code, const QString& what);

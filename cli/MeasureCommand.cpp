@@ -2,6 +2,8 @@
 // pace until the duration, the point count or Ctrl+C ends it; the points go to files and standard output.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "CliSupport.h"

@@ -571,5 +571,29 @@ t</source>
         <source>Run zor-cli --help for the commands and their options.</source>
         <translation>コマンドとオプションは zor-cli --help で表示されます。</translation>
     </message>
+    <message>
+        <source>List the runs the run journal keeps: start, interval, points, how each ended.</source>
+        <translation>実行ジャーナルが保持する測定を一覧表示します: 開始、間隔、点数、終わり方。</translation>
+    </message>
+    <message>
+        <source>One JSON object per run.</source>
+        <translation>測定ごとに JSON オブジェクトを 1 つ出力します。</translation>
+    </message>
+    <message>
+        <source>run %1: the journal holds no such run</source>
+        <translation>測定 %1: ジャーナルにそのような測定はありません</translation>
+    </message>
+    <message>
+        <source>Write one journaled run as a record file (.kelzord) or as the form&apos;s CSV (.csv).</source>
+        <translation>ジャーナルの測定を 1 つ、測定記録ファイル (.kelzord) またはフォームの CSV (.csv) として書き出します。</translation>
+    </message>
+    <message>
+        <source>The run&apos;s number, as zor-cli runs lists it.</source>
+        <translation>zor-cli runs が表示する測定番号。</translation>
+    </message>
+    <message>
+        <source>The file to write: .kelzord or .csv.</source>
+        <translation>書き出すファイル: .kelzord または .csv。</translation>
+    </message>
 </context>
 </TS>
