@@ -77,8 +77,4 @@ int FailRecordFile(int status, const QString& path, bool loading) {
     return Fail(kExitFile, message.contains(title) ? message : path + QStringLiteral(": ") + message);
 }
 
-QString NothingFoundText() {
-    return ZorCli::tr("no module or board found (kel-usb-diag tells why)");
-}
-
 }  // namespace zor::cli

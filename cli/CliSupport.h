@@ -95,9 +95,6 @@ public:
 // A record file that could not be opened or saved, with the form's message; the file is named once.
 int FailRecordFile(int status, const QString& path, bool loading);
 
-// The message that tells an operator nothing was found and where to look.
-QString NothingFoundText();
-
 // Outputs as the operator numbers them: 1 to 8 for ch 0 to 7.
 inline int OutputNumber(int ch) { return ch + 1; }
 

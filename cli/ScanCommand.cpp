@@ -8,6 +8,7 @@
 
 #include "ChannelInfo.h"
 #include "CliSupport.h"
+#include "MonitorTexts.h"
 #include "OutputControls.h"
 
 namespace zor::cli {

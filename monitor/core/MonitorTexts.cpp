@@ -15,6 +15,11 @@ QString MicroampUnitText() { return QCoreApplication::translate("CTestZorView", 
 QString VoltRangeText() { return SettingRangeText() + QString::fromUtf8(kVoltageRangeSuffix); }
 QString IntervalRangeText() { return SettingRangeText() + QString::fromUtf8(kIntervalRangeSuffix); }
 
+QString NothingFoundText() {
+    return QCoreApplication::translate("DetectionNotice",
+                                       "No module or board was found. kel-usb-diag tells what it sees and why.");
+}
+
 QString CsvCreateFailedText(const QString& path) {
     return QCoreApplication::translate("CTestZorView", "The file %1 could not be created.").arg(path);
 }

@@ -16,6 +16,9 @@ QString MicroampUnitText();      // string 7, "uA" or "μA"
 QString VoltRangeText();         // string 6 + " 0.5～1.0"
 QString IntervalRangeText();     // string 6 + " 0.1～999"
 
+// After a detection that found no device: nothing found, and where to look.
+QString NothingFoundText();
+
 // Why a CSV file was not written; empty for CsvStatus::Ok.
 QString CsvFailureText(CsvStatus status, const QString& path);
 QString CsvCreateFailedText(const QString& path);

@@ -1,8 +1,6 @@
 // The form's texts. English is the source; the translation files carry the Japanese.
 #include "TestZorView.h"
 
-#include <QCoreApplication>
-
 #include "MonitorTexts.h"
 
 QString CTestZorView::LoadFormString(int id) {
@@ -43,10 +41,7 @@ QString CTestZorView::RecordFullText() {
     return tr("The record is full (1,000,000 points): new averages are shown but no longer stored.");
 }
 
-QString CTestZorView::NothingFoundText() {
-    return QCoreApplication::translate("DetectionNotice",
-                                       "No module or board was found. kel-usb-diag tells what it sees and why.");
-}
+QString CTestZorView::NothingFoundText() { return zor::NothingFoundText(); }
 
 QString CTestZorView::FallingBehindText() {
     return QCoreApplication::translate(

@@ -440,10 +440,6 @@ t</source>
         <translation>シミュレーションのベンチを使います: 組み込みのベンチ、またはベンチファイルが記述するベンチ。</translation>
     </message>
     <message>
-        <source>no module or board found (kel-usb-diag tells why)</source>
-        <translation>モジュールもボードも見つかりません (理由は kel-usb-diag で分かります)</translation>
-    </message>
-    <message>
         <source>expected output numbers from 1 to 8 separated by commas</source>
         <translation>1 から 8 までの出力番号をコンマで区切って指定してください</translation>
     </message>

@@ -145,7 +145,7 @@ struct RefusalCase {
     std::string message;  // the one line on standard error
 };
 
-// The bench is empty: a command that reached the devices would end with "no module or board found"
+// The bench is empty: a command that reached the devices would end with "No module or board was found"
 // (exit 1), so a refusal with its own code shows that the settings were checked first.
 TEST_F(ZorCli, RefusalsGiveTheirExitCodesAndOneLine) {
     std::ofstream(dir / "short.kelzord") << "not a record";
@@ -168,8 +168,8 @@ TEST_F(ZorCli, RefusalsGiveTheirExitCodesAndOneLine) {
         {"json to a file", {"measure", "--json", "-o", In("run.csv")}, 2,
          "zor-cli: --json applies to the points streamed to standard output (-o -)"},
         {"output folder", {"measure", "-o", folder + "/run.csv"}, 3, "zor-cli: " + folder + "/run.csv: no such folder"},
-        {"no device", {"measure", "--points", "1", "-o", "-"}, 1, "zor-cli: no module or board found (kel-usb-diag tells why)"},
-        {"scan, no device", {"scan"}, 1, "zor-cli: no module or board found (kel-usb-diag tells why)"},
+        {"no device", {"measure", "--points", "1", "-o", "-"}, 1, "zor-cli: No module or board was found. kel-usb-diag tells what it sees and why."},
+        {"scan, no device", {"scan"}, 1, "zor-cli: No module or board was found. kel-usb-diag tells what it sees and why."},
         {"missing record", {"info", In("gone.kelzord")}, 3,
          "zor-cli: gone.kelzord Cannot find this file. Please verify that the correct path and file name are given."},
         {"damaged record", {"export", In("short.kelzord"), "-o", "-"}, 3,
