@@ -1,6 +1,8 @@
 // The form's texts. English is the source; the translation files carry the Japanese.
 #include "TestZorView.h"
 
+#include <QCoreApplication>
+
 #include "MonitorTexts.h"
 
 QString CTestZorView::LoadFormString(int id) {
