@@ -1,55 +1,111 @@
 #include "CommandLine.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 
-#include "sim/BenchFile.h"
+#include "DeviceBackend.h"
 
 namespace zor {
 namespace {
 
 constexpr char kSimulateOption[] = "--simulate";
+constexpr char kBuiltInBench[] = "--simulate=";
+
+struct Options {
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QCoreApplication::translate("CommandLine", "Show this help and exit.")};
+    QCommandLineOption version{{QStringLiteral("V"), QStringLiteral("version")},
+                               QCoreApplication::translate("CommandLine", "Show the version and exit.")};
+    QCommandLineOption simulate{
+        QStringLiteral("simulate"),
+        QCoreApplication::translate("CommandLine",
+                                    "Use the simulated bench: the built-in one with --simulate alone, the one the file describes with --simulate=<bench file>."),
+        QStringLiteral("bench file")};
+};
+
+void Describe(QCommandLineParser& parser, const Options& options) {
+    parser.setApplicationDescription(
+        QCoreApplication::translate("CommandLine", "Bench monitor for USB photomultiplier modules and acquisition boards."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption(options.help);
+    parser.addOption(options.version);
+    parser.addOption(options.simulate);
+    parser.addPositionalArgument(QStringLiteral("record file"),
+                                 QCoreApplication::translate("CommandLine", "A record file (*.kelzord) to open."),
+                                 QStringLiteral("[<record file>]"));
+}
+
+// The parser knows no option with an optional value: a bare --simulate (before "--") becomes the
+// built-in bench's empty value. "--simulate=" written out names no file and stays refused.
+QStringList WithBareSimulateValued(const QStringList& arguments, bool* emptyBench) {
+    QStringList rewritten;
+    bool options = true;
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--")) options = false;
+        if (options && argument == QLatin1String(kBuiltInBench)) *emptyBench = true;
+        rewritten.append(options && argument == QLatin1String(kSimulateOption) ? QString::fromLatin1(kBuiltInBench)
+                                                                                 : argument);
+    }
+    return rewritten;
+}
 
 }  // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
     CommandLine result;
-    const QString simulate = QString::fromLatin1(kSimulateOption);
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == simulate) {
-            result.simulate = true;
-        } else if (argument.startsWith(simulate + QLatin1Char('='))) {
-            result.simulate = true;
-            result.benchFile = argument.mid(simulate.size() + 1);
-            if (result.benchFile.isEmpty()) result.error = QStringLiteral("--simulate= needs a bench file");
-        } else if (argument.startsWith(QLatin1String("--"))) {
-            result.error = QStringLiteral("unknown option %1").arg(argument);
-        } else if (result.recordFile.isEmpty()) {
-            result.recordFile = argument;
-        } else {
-            result.error = QStringLiteral("only one record file can be opened");
-        }
+    QCommandLineParser parser;
+    const Options options;
+    Describe(parser, options);
+    bool emptyBench = false;
+    if (!parser.parse(WithBareSimulateValued(arguments, &emptyBench))) {
+        result.error = parser.errorText();
+        return result;
+    }
+    if (parser.isSet(options.help)) {
+        result.action = CommandLine::Action::ShowHelp;
+        return result;
+    }
+    if (parser.isSet(options.version)) {
+        result.action = CommandLine::Action::ShowVersion;
+        return result;
+    }
+    if (emptyBench) {
+        result.error = QCoreApplication::translate("CommandLine", "--simulate= needs a bench file");
+        return result;
+    }
+    result.simulate = parser.isSet(options.simulate);
+    result.benchFile = parser.value(options.simulate);
+    const QStringList files = parser.positionalArguments();
+    if (!files.isEmpty()) result.recordFile = files.front();
+    // One record is open at a time; the framework opened the first file named and ignored the rest.
+    for (qsizetype i = 1; i < files.size(); ++i) {
+        result.warnings.append(QCoreApplication::translate("CommandLine", "%1 ignored: only one record file is opened")
+                                   .arg(files[i]));
     }
     return result;
 }
 
-QString UsageText() { return QStringLiteral("usage: Zor [--simulate[=<bench file>]] [<record file>]"); }
+QString UsageText() {
+    return QCoreApplication::translate("CommandLine",
+                                       "usage: Zor [-h] [-V] [--simulate[=<bench file>]] [--] [<record file>]");
+}
+
+QString HelpText() {
+    QCommandLineParser parser;
+    const Options options;
+    Describe(parser, options);
+    return parser.helpText();
+}
+
+QString VersionText() { return QStringLiteral("Zor %1").arg(QStringLiteral(ZOR_VERSION_TEXT)); }
 
 bool PrepareDeviceBackend(const CommandLine& commandLine, QString* problem) {
     if (!commandLine.simulate) return true;
-    if (!commandLine.benchFile.isEmpty()) {
-        kel::sim::Bench bench;
-        kel::sim::BenchError error;
-        if (!kel::sim::LoadBenchFile(commandLine.benchFile.toStdString(), bench, error)) {
-            *problem = QString::fromStdString(error.Describe());
-            return false;
-        }
-    }
-    qputenv("KEL_DEVICE_BACKEND", "sim");
-    if (commandLine.benchFile.isEmpty()) {
-        qunsetenv("KEL_SIM_BENCH");
-    } else {
-        qputenv("KEL_SIM_BENCH", commandLine.benchFile.toLocal8Bit());
+    std::string why;
+    if (!SelectSimulatedBench(commandLine.benchFile.toStdString(), &why)) {
+        *problem = QString::fromStdString(why);
+        return false;
     }
     return true;
 }

@@ -1,6 +1,9 @@
-// Zor [--simulate[=<bench file>]] [<record file>]
+// Zor [-h|--help] [-V|--version] [--simulate[=<bench file>]] [--] [<record file>]
 #include <QApplication>
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -11,16 +14,49 @@
 #include "TestZorView.h"
 #include "Translations.h"
 
+namespace {
+
+// The command line is read before the window system is reached, so that help, the version and a
+// refusal reach a terminal that has no display. Returns -1 to go on with commandLine.
+int AnswerCommandLine(int argc, char** argv, zor::CommandLine* commandLine) {
+    QCoreApplication core(argc, argv);
+    QTranslator own;
+    QTranslator qt;
+    if (own.load(QLocale::system(), QStringLiteral("zor"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+        QCoreApplication::installTranslator(&own);
+    }
+    if (qt.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&qt);
+    }
+    *commandLine = zor::ParseCommandLine(QCoreApplication::arguments());
+    if (!commandLine->error.isEmpty()) {
+        std::fprintf(stderr, "Zor: %s\n%s\n", qPrintable(commandLine->error), qPrintable(zor::UsageText()));
+        return 2;
+    }
+    switch (commandLine->action) {
+    case zor::CommandLine::Action::ShowHelp:
+        std::fputs(qPrintable(zor::HelpText()), stdout);
+        return 0;
+    case zor::CommandLine::Action::ShowVersion:
+        std::printf("%s\n", qPrintable(zor::VersionText()));
+        return 0;
+    case zor::CommandLine::Action::Run:
+        break;
+    }
+    for (const QString& warning : commandLine->warnings) std::fprintf(stderr, "Zor: %s\n", qPrintable(warning));
+    return -1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    zor::CommandLine commandLine;
+    if (const int answered = AnswerCommandLine(argc, argv, &commandLine); answered >= 0) return answered;
+
     QApplication qapp(argc, argv);
     QApplication::setWindowIcon(zor::ProgramIcon());
     zor::InstallTranslators(qapp, QLocale::system());
-
-    const zor::CommandLine commandLine = zor::ParseCommandLine(QApplication::arguments());
-    if (!commandLine.error.isEmpty()) {
-        std::fprintf(stderr, "Zor: %s\n%s\n", qPrintable(commandLine.error), qPrintable(zor::UsageText()));
-        return 2;
-    }
     QString problem;
     if (!zor::PrepareDeviceBackend(commandLine, &problem)) {
         std::fprintf(stderr, "Zor: %s\n", qPrintable(problem));

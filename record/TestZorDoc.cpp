@@ -58,19 +58,22 @@ CTestZorDoc::Block CTestZorDoc::AllocateBlock() {
     return Block(static_cast<double*>(std::calloc(kBlockDoubles, sizeof(double))));
 }
 
-CTestZorDoc::CTestZorDoc() : m_valueBlock(AllocateBlock()), m_timeBlock(AllocateBlock()) {
+CTestZorDoc::CTestZorDoc(IntervalProfile intervalProfile)
+    : m_intervalProfile(intervalProfile), m_valueBlock(AllocateBlock()), m_timeBlock(AllocateBlock()) {
     m_dValue = Rows(m_valueBlock.get());
     m_dTime = Rows(m_timeBlock.get());
     for (int ch = 0; ch < kChannels; ++ch) {
         m_dControlVolt[ch] = kDefaultControlVolt;
         m_dReferenceCopy[ch] = 0.0;
     }
+    if (m_intervalProfile == IntervalProfile::Untouched) return;
     const QSettings profile(zor::kProfileOrganization, zor::kProfileApplication);
     const QString interval = profile.value(kIntervalKey, QString::fromLatin1(kDefaultInterval)).toString();
     m_dInterval = zor::ParseClassicDouble(interval.toStdString());
 }
 
 CTestZorDoc::~CTestZorDoc() {
+    if (m_intervalProfile == IntervalProfile::Untouched) return;
     QSettings profile(zor::kProfileOrganization, zor::kProfileApplication);
     profile.setValue(kIntervalKey, QString::fromStdString(zor::FormatFixed(m_dInterval, 1, 4)));
 }

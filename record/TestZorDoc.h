@@ -18,9 +18,13 @@ public:
     static constexpr int kMaxPoints = 1000000;
     static constexpr int kHeaderBytes = 92;  // interval, upper, lower, 8 control voltages, point count
 
-    // Reads the display interval from the profile ("para"/"interval").
-    CTestZorDoc();
-    // Writes the display interval back to the profile.
+    // Whether the record carries the display interval from one run of the program to the next. The
+    // headless tools keep their own interval and leave the program's remembered one alone.
+    enum class IntervalProfile { Remembered, Untouched };
+
+    // Reads the display interval from the profile ("para"/"interval"); Untouched starts at 1.0.
+    explicit CTestZorDoc(IntervalProfile profile = IntervalProfile::Remembered);
+    // Writes the display interval back to the profile (Remembered only).
     ~CTestZorDoc();
     CTestZorDoc(const CTestZorDoc&) = delete;
     CTestZorDoc& operator=(const CTestZorDoc&) = delete;
@@ -52,6 +56,7 @@ private:
     zor::RecordFileStatus LoadValuesInPlace(QIODevice& device, int count);
     zor::RecordFileStatus LoadValuesStaged(QIODevice& device, int count);
 
+    IntervalProfile m_intervalProfile;
     Block m_valueBlock;
     Block m_timeBlock;
 };

@@ -16,12 +16,28 @@ int TicksPerInterval(double intervalSeconds) {
     return static_cast<int>(ticks);
 }
 
-StartResult AcquisitionCycle::Start(std::string_view intervalText) {
+bool IntervalFromText(std::string_view text, double* intervalSeconds) {
     // With no whole tick per interval every tick would divide by zero or never complete an interval;
     // above the range the refusal names, the operator asked for what the message says is refused.
-    const double interval = ParseClassicDouble(intervalText);
+    const double interval = ParseClassicDouble(text);
+    if (TicksPerInterval(interval) < 1 || interval > kMaxIntervalSeconds) return false;
+    *intervalSeconds = interval;
+    return true;
+}
+
+void StampPointsAsStored(CTestZorDoc& doc) {
+    const int count = std::clamp(doc.m_nCount, 0, CTestZorDoc::kMaxPoints);
+    double elapsed = 0.0;
+    for (int point = 0; point < count; ++point) {
+        for (int ch = 0; ch < kChannelCount; ++ch) doc.m_dTime[ch][point] = elapsed;
+        elapsed += doc.m_dInterval;
+    }
+}
+
+StartResult AcquisitionCycle::Start(std::string_view intervalText) {
+    double interval = 0.0;
+    if (!IntervalFromText(intervalText, &interval)) return StartResult::IntervalRefused;
     const int ticks = TicksPerInterval(interval);
-    if (ticks < 1 || interval > kMaxIntervalSeconds) return StartResult::IntervalRefused;
 
     ClearAccumulators();
     m_state.m_bRunning = 1;

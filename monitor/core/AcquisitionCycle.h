@@ -27,6 +27,14 @@ inline constexpr double kMaxIntervalSeconds = 999.0;
 // (below one tick, negative, not a number, or too large to count).
 int TicksPerInterval(double intervalSeconds);
 
+// The interval edit's text as Start reads it. False when Start would refuse it: the caller shows the
+// interval's range (IntervalRangeText).
+bool IntervalFromText(std::string_view text, double* intervalSeconds);
+
+// Gives the first count points the time stamps a run from a cleared record gives them: 0, then one
+// interval more per point, added up as the cycle adds them. A record file keeps no time stamps.
+void StampPointsAsStored(CTestZorDoc& doc);
+
 enum class StartResult {
     Started,          // lock the controls, caption "Stop", arm timer 1 with kTickMilliseconds
     IntervalRefused,  // show the input-error box with the range; nothing started, nothing changed

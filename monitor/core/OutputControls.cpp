@@ -8,7 +8,6 @@
 
 namespace zor {
 namespace {
-constexpr int kRangeListEntries = 5;  // "x1" to "x10000"
 constexpr PdaRangePorts kRangePorts[] = {PdaRangePort0, PdaRangePort1, PdaRangePort2};
 }  // namespace
 
@@ -20,13 +19,26 @@ void ApplyLed(int ch, bool checked, ModuleAccess& modules, BoardAccess& boards) 
     }
 }
 
-bool ApplyControlVoltage(int ch, std::string_view text, CTestZorDoc& doc, ModuleAccess& modules) {
+bool ControlVoltageFromText(std::string_view text, double* volts) {
     const double typed = ParseClassicDouble(text);
     // Narrowing a double beyond the float range is undefined; such a value is out of range anyway.
     if (!(std::fabs(typed) <= FLT_MAX)) return false;
     const auto single = static_cast<float>(typed);
     if (!(single >= kMinControlVolt && single <= kMaxControlVolt)) return false;
-    const double volts = single;
+    *volts = single;
+    return true;
+}
+
+int RangeSelectionFromText(std::string_view text) {
+    for (int entry = 0; entry < kRangeListEntries; ++entry) {
+        if (text == kRangeTexts[entry]) return entry;
+    }
+    return -1;
+}
+
+bool ApplyControlVoltage(int ch, std::string_view text, CTestZorDoc& doc, ModuleAccess& modules) {
+    double volts = 0.0;
+    if (!ControlVoltageFromText(text, &volts)) return false;
     if (volts != doc.m_dControlVolt[ch]) doc.m_dControlVolt[ch] = volts;
     modules.SetZorVolt(ch, volts);
     return true;

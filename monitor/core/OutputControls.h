@@ -19,6 +19,14 @@ inline constexpr char kVoltageRangeSuffix[] = " 0.5～1.0";
 inline constexpr float kMinControlVolt = 0.5f;
 inline constexpr float kMaxControlVolt = 1.0f;
 
+// The range lists' entries; entry i sets range i + 1.
+inline constexpr const char* kRangeTexts[] = {"x1", "x10", "x100", "x1000", "x10000"};
+inline constexpr int kRangeListEntries = 5;
+
+// The voltage edit's text as the Set button takes it: the single-precision value within 0.5 to 1.0, as a
+// double. False when the Set button would refuse it (the caller shows VoltRangeText).
+bool ControlVoltageFromText(std::string_view text, double* volts);
+
 // The LED box of channel ch was clicked and now shows checked.
 void ApplyLed(int ch, bool checked, ModuleAccess& modules, BoardAccess& boards);
 
@@ -26,6 +34,9 @@ void ApplyLed(int ch, bool checked, ModuleAccess& modules, BoardAccess& boards);
 // single-precision value, which is also what is stored and sent. False: nothing stored or sent; the form
 // shows the range message.
 bool ApplyControlVoltage(int ch, std::string_view text, CTestZorDoc& doc, ModuleAccess& modules);
+
+// The entry of the range lists whose text is text, or -1.
+int RangeSelectionFromText(std::string_view text);
 
 // The range list of board port was set to entry selection (0 = "x1"); every range port gets the range.
 // A list without a selection (-1) sends nothing.

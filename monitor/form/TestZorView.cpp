@@ -15,6 +15,7 @@
 
 #include "ClassicNumber.h"
 #include "GraphWidget.h"
+#include "OutputControls.h"
 #include "TestZorViewLabel.h"
 #include "ui_TestZorView.h"
 
@@ -32,7 +33,6 @@ constexpr std::uint32_t kSwatchColour[CTestZorView::kChannels] = {
 };
 constexpr int kSwatchPixels = 10;
 
-constexpr const char* kRangeTexts[] = {"x1", "x10", "x100", "x1000", "x10000"};
 constexpr const char* kMagnificationTexts[] = {"2", "5", "10", "100"};
 constexpr double kStartMagnification = 2.0;
 constexpr int kIntervalMaxChars = 3;
@@ -277,7 +277,7 @@ void CTestZorView::SetIntervalText(const QString& text) {
 void CTestZorView::FillRangeLists() {
     for (QComboBox* list : m_cbRange) {
         list->clear();
-        for (const char* text : kRangeTexts) list->addItem(QString::fromLatin1(text));
+        for (const char* text : zor::kRangeTexts) list->addItem(QString::fromLatin1(text));
         list->setCurrentIndex(-1);
     }
 }

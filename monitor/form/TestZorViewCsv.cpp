@@ -6,21 +6,12 @@
 #include <filesystem>
 
 #include "CsvWriter.h"
+#include "MonitorTexts.h"
 #include "PlainMessageBox.h"
 #include "SystemErrorText.h"
 #include "TestZorView.h"
 
 namespace {
-
-QString CsvFailureText(zor::CsvStatus status, const QString& path) {
-    switch (status) {
-    case zor::CsvStatus::CreateFailed: return CTestZorView::CsvCreateFailedText(path);
-    case zor::CsvStatus::WriteFailed: return CTestZorView::CsvWriteFailedText(path);
-    case zor::CsvStatus::CloseFailed: return CTestZorView::CsvCloseFailedText(path);
-    case zor::CsvStatus::Ok: break;
-    }
-    return {};
-}
 
 // An existing file is replaced without a question; a name typed without extension gets ".csv".
 QString AskCsvPath(QWidget* owner) {
@@ -45,6 +36,6 @@ void CTestZorView::OnBnClickedSave() {
     const zor::CsvStatus status =
         zor::WriteCsvFile(std::filesystem::path(path.toStdU16String()), m_doc, m_bPresent, &reason);
     if (status == zor::CsvStatus::Ok) return;
-    const QString text = zor::WithSystemReason(CsvFailureText(status, QDir::toNativeSeparators(path)), reason);
+    const QString text = zor::WithSystemReason(zor::CsvFailureText(status, QDir::toNativeSeparators(path)), reason);
     zor::ExecMessageBox(QMessageBox::Warning, MessageBoxTitle(), text, QMessageBox::Ok, this);
 }

@@ -1,37 +1,11 @@
-// The measuring core over the application's device objects, as the form uses it. The objects appear only
-// after the form's first initialisation, so the form makes this when a handler first needs a device.
+// The form reaches the devices through the core's bundle of adapters, reader and cycle.
 #ifndef ZOR_MONITOR_TESTZORVIEWDEVICES_H
 #define ZOR_MONITOR_TESTZORVIEWDEVICES_H
 
-#include "AcquisitionCycle.h"
-#include "AcquisitionLibraryDevices.h"
-#include "AcquisitionReader.h"
-#include "Detection.h"
-#include "DeviceObjects.h"
-#include "MonitorState.h"
-#include "TestZorDoc.h"
+#include "MeasuringDevices.h"
 
 namespace zor {
-
-struct FormDevices {
-    FormDevices(const DeviceObjects& objects, MonitorState& state, CTestZorDoc& doc)
-        : made(objects),
-          modules(*objects.m_pZorCtrl),
-          boards(*objects.m_pPdaCtrl),
-          reader(modules, boards, BoardDisplayOf(*objects.m_pPdaCtrl)),
-          cycle(state, doc, reader) {}
-
-    bool MadeFor(const DeviceObjects& objects) const {
-        return made.m_pZorCtrl == objects.m_pZorCtrl && made.m_pPdaCtrl == objects.m_pPdaCtrl;
-    }
-
-    const DeviceObjects made;  // the objects these adapters refer to
-    LibraryModules modules;
-    LibraryBoards boards;
-    ChannelReader reader;
-    AcquisitionCycle cycle;
-};
-
-}  // namespace zor
+using FormDevices = MeasuringDevices;
+}
 
 #endif  // ZOR_MONITOR_TESTZORVIEWDEVICES_H

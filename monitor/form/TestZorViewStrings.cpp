@@ -3,15 +3,17 @@
 
 #include <QCoreApplication>
 
+#include "MonitorTexts.h"
+
 QString CTestZorView::LoadFormString(int id) {
     switch (id) {
     case 1: return tr("Detected");
     case 2: return tr("Release");
     case 3: return tr("Start");
     case 4: return tr("Stop");
-    case 5: return tr("Input error");
-    case 6: return tr("Setting range");
-    case 7: return tr("uA");
+    case 5: return zor::InputErrorTitleText();
+    case 6: return zor::SettingRangeText();
+    case 7: return zor::MicroampUnitText();
     case 8: return tr("Are you sure you want to delete?");
     case 9: return tr("current");
     case 10: return tr("[magnification]");
@@ -25,28 +27,23 @@ QString CTestZorView::LoadFormString(int id) {
     }
 }
 
-QString CTestZorView::VoltRangeText() { return LoadFormString(6) + QStringLiteral(" 0.5～1.0"); }
+QString CTestZorView::VoltRangeText() { return zor::VoltRangeText(); }
 
-QString CTestZorView::IntervalRangeText() { return LoadFormString(6) + QStringLiteral(" 0.1～999"); }
+QString CTestZorView::IntervalRangeText() { return zor::IntervalRangeText(); }
 
 QString CTestZorView::CsvFilterText() { return QStringLiteral("csv file(*.csv)"); }
 
-QString CTestZorView::CsvCreateFailedText(const QString& path) {
-    return tr("The file %1 could not be created.").arg(path);
-}
+QString CTestZorView::CsvCreateFailedText(const QString& path) { return zor::CsvCreateFailedText(path); }
 
-QString CTestZorView::CsvWriteFailedText(const QString& path) { return tr("Writing the file %1 failed.").arg(path); }
+QString CTestZorView::CsvWriteFailedText(const QString& path) { return zor::CsvWriteFailedText(path); }
 
-QString CTestZorView::CsvCloseFailedText(const QString& path) { return tr("Closing the file %1 failed.").arg(path); }
+QString CTestZorView::CsvCloseFailedText(const QString& path) { return zor::CsvCloseFailedText(path); }
 
 QString CTestZorView::RecordFullText() {
     return tr("The record is full (1,000,000 points): new averages are shown but no longer stored.");
 }
 
-QString CTestZorView::NothingFoundText() {
-    return QCoreApplication::translate("DetectionNotice",
-                                       "No module or board was found. kel-usb-diag tells what it sees and why.");
-}
+QString CTestZorView::NothingFoundText() { return zor::NothingFoundText(); }
 
 QString CTestZorView::FallingBehindText() {
     return QCoreApplication::translate(

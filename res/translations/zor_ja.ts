@@ -40,6 +40,41 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Show this help and exit.</source>
+        <translation>このヘルプを表示して終了します。</translation>
+    </message>
+    <message>
+        <source>Show the version and exit.</source>
+        <translation>バージョンを表示して終了します。</translation>
+    </message>
+    <message>
+        <source>Use the simulated bench: the built-in one with --simulate alone, the one the file describes with --simulate=&lt;bench file&gt;.</source>
+        <translation>シミュレーションのベンチを使います: --simulate だけなら組み込みのベンチ、--simulate=&lt;bench file&gt; ならそのファイルが記述するベンチ。</translation>
+    </message>
+    <message>
+        <source>Bench monitor for USB photomultiplier modules and acquisition boards.</source>
+        <translation>USB 光電子増倍管モジュールと収録ボードのベンチモニター。</translation>
+    </message>
+    <message>
+        <source>A record file (*.kelzord) to open.</source>
+        <translation>開く測定記録ファイル (*.kelzord)。</translation>
+    </message>
+    <message>
+        <source>--simulate= needs a bench file</source>
+        <translation>--simulate= にはベンチファイルが必要です</translation>
+    </message>
+    <message>
+        <source>%1 ignored: only one record file is opened</source>
+        <translation>%1 は無視されました: 開く測定記録ファイルは 1 つだけです</translation>
+    </message>
+    <message>
+        <source>usage: Zor [-h] [-V] [--simulate[=&lt;bench file&gt;]] [--] [&lt;record file&gt;]</source>
+        <translation>使い方: Zor [-h] [-V] [--simulate[=&lt;bench file&gt;]] [--] [&lt;record file&gt;]</translation>
+    </message>
+</context>
+<context>
     <name>CTestZorApp</name>
     <message>
         <source>All Files (*)</source>
@@ -396,6 +431,165 @@ t</source>
     <message>
         <source>The measurement is falling behind its 100 ms pace: the devices answer more slowly than that.</source>
         <translation>測定が 100 ms の周期に遅れています。デバイスの応答がそれより遅いためです。</translation>
+    </message>
+</context>
+<context>
+    <name>ZorCli</name>
+    <message>
+        <source>Use the simulated bench: the built-in one, or the one the bench file describes.</source>
+        <translation>シミュレーションのベンチを使います: 組み込みのベンチ、またはベンチファイルが記述するベンチ。</translation>
+    </message>
+    <message>
+        <source>expected output numbers from 1 to 8 separated by commas</source>
+        <translation>1 から 8 までの出力番号をコンマで区切って指定してください</translation>
+    </message>
+    <message>
+        <source>writing the standard output failed</source>
+        <translation>標準出力への書き込みに失敗しました</translation>
+    </message>
+    <message>
+        <source>Write a record file&apos;s points as CSV, as the form&apos;s export of that run writes them.</source>
+        <translation>測定記録ファイルの測定点を、その測定をフォームで保存したときと同じ CSV で書き出します。</translation>
+    </message>
+    <message>
+        <source>The record file (*.kelzord).</source>
+        <translation>測定記録ファイル (*.kelzord)。</translation>
+    </message>
+    <message>
+        <source>The CSV file to write, or - for standard output.</source>
+        <translation>書き出す CSV ファイル。- なら標準出力。</translation>
+    </message>
+    <message>
+        <source>The outputs that were present in the run, e.g. 1,2,5 (default: all eight).</source>
+        <translation>測定で使われていた出力、例えば 1,2,5 (既定: 8 つすべて)。</translation>
+    </message>
+    <message>
+        <source>Show a record file&apos;s settings and point count.</source>
+        <translation>測定記録ファイルの設定と測定点数を表示します。</translation>
+    </message>
+    <message>
+        <source>output %1: no device found there</source>
+        <translation>出力 %1: デバイスが見つかりません</translation>
+    </message>
+    <message>
+        <source>the record is full (1,000,000 points): the run ended there</source>
+        <translation>測定記録がいっぱいです (1,000,000 点): 測定はそこで終了しました</translation>
+    </message>
+    <message>
+        <source>Detect, apply the settings given, measure and write the points.</source>
+        <translation>デバイスを検出し、指定された設定を適用して測定し、測定点を書き出します。</translation>
+    </message>
+    <message>
+        <source>Display interval in seconds: one point per interval (0.1 to 999, default 1.0).</source>
+        <translation>表示間隔 (秒): 1 間隔ごとに 1 点 (0.1～999、既定 1.0)。</translation>
+    </message>
+    <message>
+        <source>Control voltage of module output CH (1 to 4), 0.5 to 1.0 V.</source>
+        <translation>モジュールの出力 CH (1～4) の制御電圧、0.5～1.0 V。</translation>
+    </message>
+    <message>
+        <source>Gain range of board output CH (5 to 8): x1, x10, x100, x1000 or x10000.</source>
+        <translation>ボードの出力 CH (5～8) のレンジ: x1、x10、x100、x1000、x10000。</translation>
+    </message>
+    <message>
+        <source>Switch the LED of output CH (1 to 8) on or off.</source>
+        <translation>出力 CH (1～8) の LED を点灯 (on) または消灯 (off) します。</translation>
+    </message>
+    <message>
+        <source>End the run after this time: 90s, 10m, 2h.</source>
+        <translation>この時間で測定を終了します: 90s、10m、2h。</translation>
+    </message>
+    <message>
+        <source>End the run after this many points.</source>
+        <translation>この点数で測定を終了します。</translation>
+    </message>
+    <message>
+        <source>Where the points go: a .csv file (the form&apos;s export), a .kelzord record file, or - to stream one line per point to standard output. May be given more than once.</source>
+        <translation>測定点の書き出し先: .csv ファイル (フォームのデータ保存と同じ)、.kelzord 測定記録ファイル、または - (1 点ごとに 1 行を標準出力へ)。複数回指定できます。</translation>
+    </message>
+    <message>
+        <source>Stream one JSON object per point instead of a CSV line.</source>
+        <translation>CSV の行の代わりに 1 点ごとに JSON オブジェクトを 1 つ出力します。</translation>
+    </message>
+    <message>
+        <source>expected CH=V with CH an output from 1 to 4 (a module)</source>
+        <translation>CH=V の形で、CH は 1～4 の出力 (モジュール) を指定してください</translation>
+    </message>
+    <message>
+        <source>expected CH=x1, x10, x100, x1000 or x10000 with CH an output from 5 to 8 (a board port)</source>
+        <translation>CH=x1、x10、x100、x1000、x10000 の形で、CH は 5～8 の出力 (ボードのポート) を指定してください</translation>
+    </message>
+    <message>
+        <source>expected CH=on or CH=off with CH an output from 1 to 8</source>
+        <translation>CH=on または CH=off の形で、CH は 1～8 の出力を指定してください</translation>
+    </message>
+    <message>
+        <source>the folder is not writable</source>
+        <translation>フォルダーに書き込めません</translation>
+    </message>
+    <message>
+        <source>no such folder</source>
+        <translation>フォルダーがありません</translation>
+    </message>
+    <message>
+        <source>-o FILE is needed: a .csv or .kelzord file, or - for standard output</source>
+        <translation>-o FILE が必要です: .csv か .kelzord のファイル、または標準出力なら -</translation>
+    </message>
+    <message>
+        <source>standard output can be named only once</source>
+        <translation>標準出力は 1 回しか指定できません</translation>
+    </message>
+    <message>
+        <source>the file name must end in .csv or .kelzord</source>
+        <translation>ファイル名は .csv か .kelzord で終わる必要があります</translation>
+    </message>
+    <message>
+        <source>--json applies to the points streamed to standard output (-o -)</source>
+        <translation>--json は標準出力に出す測定点 (-o -) にだけ使えます</translation>
+    </message>
+    <message>
+        <source>expected a time such as 90s, 10m or 2h</source>
+        <translation>90s、10m、2h のような時間を指定してください</translation>
+    </message>
+    <message>
+        <source>List every module and board port found, with what the devices say about themselves.</source>
+        <translation>見つかったすべてのモジュールとボードのポートを、デバイスが返す情報とともに一覧表示します。</translation>
+    </message>
+    <message>
+        <source>One JSON object per device.</source>
+        <translation>デバイスごとに JSON オブジェクトを 1 つ出力します。</translation>
+    </message>
+    <message>
+        <source>Measurements and record files of the Zor bench monitor, without a window.</source>
+        <translation>Zor ベンチモニターの測定と測定記録ファイルを、ウィンドウなしで扱います。</translation>
+    </message>
+    <message>
+        <source>Run zor-cli --help for the commands and their options.</source>
+        <translation>コマンドとオプションは zor-cli --help で表示されます。</translation>
+    </message>
+    <message>
+        <source>List the runs the run journal keeps: start, interval, points, how each ended.</source>
+        <translation>実行ジャーナルが保持する測定を一覧表示します: 開始、間隔、点数、終わり方。</translation>
+    </message>
+    <message>
+        <source>One JSON object per run.</source>
+        <translation>測定ごとに JSON オブジェクトを 1 つ出力します。</translation>
+    </message>
+    <message>
+        <source>run %1: the journal holds no such run</source>
+        <translation>測定 %1: ジャーナルにそのような測定はありません</translation>
+    </message>
+    <message>
+        <source>Write one journaled run as a record file (.kelzord) or as the form&apos;s CSV (.csv).</source>
+        <translation>ジャーナルの測定を 1 つ、測定記録ファイル (.kelzord) またはフォームの CSV (.csv) として書き出します。</translation>
+    </message>
+    <message>
+        <source>The run&apos;s number, as zor-cli runs lists it.</source>
+        <translation>zor-cli runs が表示する測定番号。</translation>
+    </message>
+    <message>
+        <source>The file to write: .kelzord or .csv.</source>
+        <translation>書き出すファイル: .kelzord または .csv。</translation>
     </message>
 </context>
 </TS>

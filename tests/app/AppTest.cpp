@@ -376,25 +376,53 @@ private slots:
     }
 
     void commandLineIsUnderstood_data() {
+        using Action = zor::CommandLine::Action;
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
         QTest::addColumn<bool>("simulate");
         QTest::addColumn<QString>("bench");
         QTest::addColumn<QString>("record");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("nothing") << QStringList{"Zor"} << false << "" << "" << false;
-        QTest::newRow("built-in bench") << QStringList{"Zor", "--simulate"} << true << "" << "" << false;
-        QTest::newRow("bench and record") << QStringList{"Zor", "--simulate=b.txt", "r.kelzord"} << true << "b.txt"
-                                          << "r.kelzord" << false;
-        QTest::newRow("unknown option") << QStringList{"Zor", "--fast"} << false << "" << "" << true;
-        QTest::newRow("two records") << QStringList{"Zor", "a", "b"} << false << "" << "a" << true;
+        QTest::addColumn<bool>("warned");
+        const int run = int(Action::Run);
+        const int help = int(Action::ShowHelp);
+        const int version = int(Action::ShowVersion);
+        QTest::newRow("nothing") << QStringList{"Zor"} << run << false << "" << "" << false << false;
+        QTest::newRow("built-in bench") << QStringList{"Zor", "--simulate"} << run << true << "" << "" << false << false;
+        QTest::newRow("bench and record") << QStringList{"Zor", "--simulate=b.txt", "r.kelzord"} << run << true
+                                          << "b.txt" << "r.kelzord" << false << false;
+        QTest::newRow("bare bench, then a record") << QStringList{"Zor", "--simulate", "r.kelzord"} << run << true << ""
+                                                   << "r.kelzord" << false << false;
+        QTest::newRow("bench named empty") << QStringList{"Zor", "--simulate="} << run << false << "" << "" << true
+                                           << false;
+        QTest::newRow("unknown option") << QStringList{"Zor", "--fast"} << run << false << "" << "" << true << false;
+        QTest::newRow("second record ignored") << QStringList{"Zor", "a", "b"} << run << false << "" << "a" << false
+                                               << true;
+        QTest::newRow("-h") << QStringList{"Zor", "-h"} << help << false << "" << "" << false << false;
+        QTest::newRow("--help, with a record") << QStringList{"Zor", "r.kelzord", "--help"} << help << false << "" << ""
+                                               << false << false;
+        QTest::newRow("-V") << QStringList{"Zor", "-V"} << version << false << "" << "" << false << false;
+        QTest::newRow("--version") << QStringList{"Zor", "--version"} << version << false << "" << "" << false << false;
+        QTest::newRow("-- ends the options") << QStringList{"Zor", "--", "-h"} << run << false << "" << "-h" << false
+                                             << false;
+        QTest::newRow("-- before --simulate") << QStringList{"Zor", "--", "--simulate"} << run << false << ""
+                                              << "--simulate" << false << false;
     }
     void commandLineIsUnderstood() {
         QFETCH(QStringList, arguments);
         const zor::CommandLine line = zor::ParseCommandLine(arguments);
+        QTEST(int(line.action), "action");
         QTEST(line.simulate, "simulate");
         QTEST(line.benchFile, "bench");
         QTEST(line.recordFile, "record");
         QTEST(!line.error.isEmpty(), "refused");
+        QTEST(!line.warnings.isEmpty(), "warned");
+    }
+
+    void helpAndVersionTexts() {
+        QVERIFY2(zor::HelpText().contains("--simulate"), qPrintable(zor::HelpText()));
+        QVERIFY(zor::HelpText().contains("-V, --version"));
+        QCOMPARE(zor::VersionText(), QString("Zor 1.2.0"));
     }
 
     void malformedBenchFileIsRefusedNamingFileAndLine() {

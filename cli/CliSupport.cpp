@@ -1,0 +1,80 @@
+#include "CliSupport.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include <QFileInfo>
+
+#include "DeviceBackend.h"
+#include "RecordFile.h"
+
+namespace zor::cli {
+
+int Fail(int code, const QString& what) {
+    QString line = what;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    std::fprintf(stderr, "zor-cli: %s\n", line.toUtf8().constData());
+    return code;
+}
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+std::string Quoted(const QString& text) {
+    std::string out = "\"";
+    for (const char32_t c : text.toUcs4()) {
+        if (c == U'"' || c == U'\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out += QString::fromUcs4(&c, 1).toStdString();
+        }
+    }
+    out += '"';
+    return out;
+}
+
+void AddSimulateOption(CLI::App& app, SimulateOption& simulate) {
+    app.add_option_function<std::string>(
+           "--simulate",
+           [&simulate](const std::string& bench) {
+               simulate.given = true;
+               simulate.benchFile = bench;
+           },
+           Utf8(ZorCli::tr("Use the simulated bench: the built-in one, or the one the bench file describes.")))
+        ->expected(0, 1)
+        ->type_name("BENCH");
+}
+
+bool ApplySimulateOption(const SimulateOption& simulate, int* code) {
+    if (!simulate.given) return true;
+    std::string problem;
+    if (SelectSimulatedBench(simulate.benchFile, &problem)) return true;
+    *code = Fail(kExitFile, QString::fromStdString(problem));
+    return false;
+}
+
+DeviceSession::DeviceSession() = default;
+
+DeviceSession::~DeviceSession() { Release(); }
+
+bool DeviceSession::Detect() {
+    detected = DetectChannels(state, devices.modules, devices.boards);
+    return state.m_bDetected != 0;
+}
+
+void DeviceSession::Release() {
+    if (state.m_bDetected) ReleaseChannels(state, devices.modules, devices.boards);
+}
+
+int FailRecordFile(int status, const QString& path, bool loading) {
+    const QString message = RecordFileMessage(static_cast<RecordFileStatus>(status), path, loading);
+    const QString title = QFileInfo(path).fileName();
+    return Fail(kExitFile, message.contains(title) ? message : path + QStringLiteral(": ") + message);
+}
+
+}  // namespace zor::cli

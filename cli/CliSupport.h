@@ -1,0 +1,103 @@
+// What the commands of zor-cli share: exit codes, one-line errors on standard error, texts in the
+// operator's language, device texts made safe to print, and the device objects of one session.
+#ifndef ZOR_CLI_CLISUPPORT_H
+#define ZOR_CLI_CLISUPPORT_H
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <KelDeviceCtrl.h>
+
+#include "DeviceObjects.h"
+#include "MeasuringDevices.h"
+#include "MonitorState.h"
+#include "PdaCtrlEx.h"
+#include "TestZorDoc.h"
+
+namespace CLI {
+class App;
+}
+
+// The translation context of zor-cli's own texts.
+class ZorCli {
+    Q_DECLARE_TR_FUNCTIONS(ZorCli)
+};
+
+namespace zor::cli {
+
+enum ExitCode : int {
+    kExitDone = 0,
+    kExitDevice = 1,  // no device found, or a device failed
+    kExitUsage = 2,   // the command line or a setting was refused
+    kExitFile = 3,    // a file could not be read or written
+};
+
+// A subcommand and what runs it once the command line has been parsed.
+struct Command {
+    CLI::App* app = nullptr;
+    std::function<int()> run;
+};
+
+Command AddScanCommand(CLI::App& parent);
+Command AddMeasureCommand(CLI::App& parent);
+Command AddExportCommand(CLI::App& parent);
+Command AddInfoCommand(CLI::App& parent);
+// Over the run journal, when the build has it.
+Command AddRunsCommand(CLI::App& parent);
+Command AddRecoverCommand(CLI::App& parent);
+
+// "zor-cli: what" on standard error, line breaks in it turned into blanks; returns code.
+int Fail(int code, const QString& what);
+
+// The UTF-8 of a text for the descriptions that CLI11 shows in its help.
+std::string Utf8(const QString& text);
+
+// A text between double quotes with JSON escapes for quotes, backslashes and control characters, so a
+// device text can neither break a line nor send the terminal a control sequence.
+std::string Quoted(const QString& text);
+
+// The --simulate option of the commands that reach devices: absent, bare (the built-in bench) or with a
+// bench file. Selects the backend; false after the error line, with the exit code in *code.
+struct SimulateOption {
+    bool given = false;
+    std::string benchFile;
+};
+void AddSimulateOption(CLI::App& app, SimulateOption& simulate);
+bool ApplySimulateOption(const SimulateOption& simulate, int* code);
+
+// The device objects, adapters, reader, cycle, form state and record of one command, as the form has
+// them. Closes the channels it found when it goes.
+class DeviceSession {
+public:
+    DeviceSession();
+    ~DeviceSession();
+    DeviceSession(const DeviceSession&) = delete;
+    DeviceSession& operator=(const DeviceSession&) = delete;
+
+    // Detection as the form's Detection button runs it; false when nothing was found.
+    bool Detect();
+    void Release();
+
+    MonitorState state;
+    CTestZorDoc doc{CTestZorDoc::IntervalProfile::Untouched};
+    DetectionResult detected;
+    KelDeviceCtrl::CZorCtrl zor;
+    CPdaCtrlEx pda;
+    DeviceObjects objects{&zor, &pda};
+    MeasuringDevices devices{objects, state, doc};
+};
+
+// A record file that could not be opened or saved, with the form's message; the file is named once.
+int FailRecordFile(int status, const QString& path, bool loading);
+
+// Outputs as the operator numbers them: 1 to 8 for ch 0 to 7.
+inline int OutputNumber(int ch) { return ch + 1; }
+
+}  // namespace zor::cli
+
+#endif  // ZOR_CLI_CLISUPPORT_H

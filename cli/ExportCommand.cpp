@@ -1,0 +1,80 @@
+// zor-cli export RECORD -o FILE: a saved record's points as the form's CSV export writes them, with the
+// time stamps the run gave them (the record file keeps none).
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "AcquisitionCycle.h"
+#include "CliSupport.h"
+#include "CsvWriter.h"
+#include "MonitorTexts.h"
+#include "RecordFile.h"
+
+namespace zor::cli {
+namespace {
+
+struct ExportOptions {
+    std::string record;
+    std::string output;
+    std::string channels = "1,2,3,4,5,6,7,8";
+};
+
+// "1,2,5": the outputs to write, as the form writes the channels present when it saves.
+bool ChannelsFromText(const std::string& text, int (&present)[kChannelCount]) {
+    std::istringstream items(text);
+    std::string item;
+    bool any = false;
+    while (std::getline(items, item, ',')) {
+        if (item.size() != 1 || item[0] < '1' || item[0] > '8') return false;
+        present[item[0] - '1'] = 1;
+        any = true;
+    }
+    return any;
+}
+
+int RunExport(const ExportOptions& options) {
+    int present[kChannelCount] = {};
+    if (!ChannelsFromText(options.channels, present)) {
+        return Fail(kExitUsage, QStringLiteral("--channels %1: ").arg(QString::fromStdString(options.channels)) +
+                                    ZorCli::tr("expected output numbers from 1 to 8 separated by commas"));
+    }
+    CTestZorDoc doc(CTestZorDoc::IntervalProfile::Untouched);
+    const QString record = QString::fromStdString(options.record);
+    const RecordFileStatus loaded = LoadRecordFile(doc, record);
+    if (loaded != RecordFileStatus::Ok) {
+        return FailRecordFile(static_cast<int>(loaded), record, true);
+    }
+    StampPointsAsStored(doc);
+    if (options.output == "-") {
+        if (WriteCsvLines(stdout, doc, present) != CsvStatus::Ok || std::fflush(stdout) != 0) {
+            return Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
+        }
+        return kExitDone;
+    }
+    const CsvStatus written = WriteCsvFile(std::filesystem::path(options.output), doc, present);
+    if (written != CsvStatus::Ok) return Fail(kExitFile, CsvFailureText(written, QString::fromStdString(options.output)));
+    return kExitDone;
+}
+
+}  // namespace
+
+Command AddExportCommand(CLI::App& parent) {
+    auto options = std::make_shared<ExportOptions>();
+    CLI::App* app = parent.add_subcommand(
+        "export", Utf8(ZorCli::tr("Write a record file's points as CSV, as the form's export of that run writes them.")));
+    app->add_option("record", options->record, Utf8(ZorCli::tr("The record file (*.kelzord).")))
+        ->type_name("RECORD")
+        ->required();
+    app->add_option("-o,--output", options->output, Utf8(ZorCli::tr("The CSV file to write, or - for standard output.")))
+        ->type_name("FILE")
+        ->required();
+    app->add_option("--channels", options->channels,
+                    Utf8(ZorCli::tr("The outputs that were present in the run, e.g. 1,2,5 (default: all eight).")))
+        ->type_name("LIST");
+    return {app, [options] { return RunExport(*options); }};
+}
+
+}  // namespace zor::cli

@@ -1,0 +1,153 @@
+// zor-cli measure: detection, the operator's settings, then the form's acquisition cycle at its 100 ms
+// pace until the duration, the point count or Ctrl+C ends it; the points go to files and standard output.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
+#include "CliSupport.h"
+#include "MeasureOutputs.h"
+#include "MeasurePlan.h"
+#include "MonitorTexts.h"
+#include "OutputControls.h"
+#include "RunControl.h"
+
+namespace zor::cli {
+namespace {
+
+struct MeasureCommandOptions {
+    MeasureOptions measure;
+    SimulateOption simulate;
+};
+
+// Every setting names a channel that detection found; false after the error line.
+bool SettingsFindTheirDevices(const MeasurePlan& plan, const MonitorState& state) {
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        const bool named = plan.hasVoltage[ch] || plan.rangeSelection[ch] >= 0 || plan.led[ch] >= 0;
+        if (named && !state.m_bPresent[ch]) {
+            Fail(kExitDevice, ZorCli::tr("output %1: no device found there").arg(OutputNumber(ch)));
+            return false;
+        }
+    }
+    return true;
+}
+
+// In the form's order of controls: LED boxes, Set buttons, range lists.
+void ApplySettings(const MeasurePlan& plan, DeviceSession& session) {
+    MeasuringDevices& devices = session.devices;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (plan.led[ch] >= 0) ApplyLed(ch, plan.led[ch] == 1, devices.modules, devices.boards);
+    }
+    for (int ch = 0; ch < kModuleChannels; ++ch) {
+        if (plan.hasVoltage[ch]) ApplyControlVoltage(ch, plan.voltageText[ch], session.doc, devices.modules);
+    }
+    for (int ch = kModuleChannels; ch < kChannelCount; ++ch) {
+        if (plan.rangeSelection[ch] >= 0) {
+            ApplyRangeSelection(ch - kModuleChannels, plan.rangeSelection[ch], devices.boards);
+        }
+    }
+}
+
+bool LimitReached(const MeasurePlan& plan, long long ticks, int points) {
+    return (plan.tickLimit > 0 && ticks >= plan.tickLimit) || (plan.pointLimit > 0 && points >= plan.pointLimit);
+}
+
+enum class RunEnd { Limit, Stopped, RecordFull, StreamFailed };
+
+RunEnd RunCycle(const MeasurePlan& plan, DeviceSession& session) {
+    PointStream stream(plan.jsonStream);
+    const bool streaming = std::any_of(plan.outputs.begin(), plan.outputs.end(),
+                                       [](const PlannedOutput& output) { return output.kind == OutputKind::Stream; });
+    ProgressLine progress;
+    const std::string unit = MicroampUnitText().toStdString();
+    CatchStopSignals();
+    session.devices.cycle.Start(plan.intervalText);
+    TickSchedule schedule;
+    RunEnd end = RunEnd::Stopped;
+    for (long long ticks = 1;; ++ticks) {
+        schedule.WaitForNextTick();
+        if (StopRequested()) break;
+        const TickResult& tick = session.devices.cycle.Tick(unit);
+        const int points = session.doc.m_nCount;
+        if (streaming && !stream.WriteNewPoints(session.doc, session.state.m_bPresent)) {
+            end = RunEnd::StreamFailed;
+            break;
+        }
+        progress.Update(tick, session.state, points, schedule.Elapsed());
+        if (tick.recordFull) {
+            end = RunEnd::RecordFull;
+            break;
+        }
+        if (LimitReached(plan, ticks, points)) {
+            end = RunEnd::Limit;
+            break;
+        }
+    }
+    session.devices.cycle.Stop();
+    progress.Finish();
+    return end;
+}
+
+int RunMeasure(const MeasureCommandOptions& options) {
+    MeasurePlan plan;
+    int code = kExitDone;
+    if (!MakeMeasurePlan(options.measure, &plan, &code)) return code;
+    if (!ApplySimulateOption(options.simulate, &code)) return code;
+
+    DeviceSession session;
+    if (!session.Detect()) return Fail(kExitDevice, NothingFoundText());
+    if (!SettingsFindTheirDevices(plan, session.state)) return kExitDevice;
+    ApplySettings(plan, session);
+    const RunEnd end = RunCycle(plan, session);
+
+    int present[kChannelCount];
+    std::copy(std::begin(session.state.m_bPresent), std::end(session.state.m_bPresent), present);
+    session.Release();
+    if (end == RunEnd::RecordFull) {
+        Fail(kExitDone, ZorCli::tr("the record is full (1,000,000 points): the run ended there"));
+    }
+    const bool written = WriteRunFiles(plan.outputs, session.doc, present);
+    if (end == RunEnd::StreamFailed) return Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
+    return written ? kExitDone : kExitFile;
+}
+
+}  // namespace
+
+Command AddMeasureCommand(CLI::App& parent) {
+    auto options = std::make_shared<MeasureCommandOptions>();
+    MeasureOptions& measure = options->measure;
+    CLI::App* app = parent.add_subcommand(
+        "measure", Utf8(ZorCli::tr("Detect, apply the settings given, measure and write the points.")));
+    app->add_option("--interval", measure.interval,
+                    Utf8(ZorCli::tr("Display interval in seconds: one point per interval (0.1 to 999, default 1.0).")))
+        ->type_name("S");
+    app->add_option("--voltage", measure.voltages, Utf8(ZorCli::tr("Control voltage of module output CH (1 to 4), 0.5 to 1.0 V.")))
+        ->type_name("CH=V")
+        ->expected(1)
+        ->take_all();
+    app->add_option("--range", measure.ranges, Utf8(ZorCli::tr("Gain range of board output CH (5 to 8): x1, x10, x100, x1000 or x10000.")))
+        ->type_name("CH=RANGE")
+        ->expected(1)
+        ->take_all();
+    app->add_option("--led", measure.leds, Utf8(ZorCli::tr("Switch the LED of output CH (1 to 8) on or off.")))
+        ->type_name("CH=on|off")
+        ->expected(1)
+        ->take_all();
+    app->add_option("--duration", measure.duration, Utf8(ZorCli::tr("End the run after this time: 90s, 10m, 2h.")))
+        ->type_name("TIME");
+    app->add_option("--points", measure.points, Utf8(ZorCli::tr("End the run after this many points.")))
+        ->type_name("N")
+        ->check(CLI::Range(1, CTestZorDoc::kMaxPoints));
+    app->add_option("-o,--output", measure.outputs,
+                    Utf8(ZorCli::tr("Where the points go: a .csv file (the form's export), a .kelzord record file, "
+                                    "or - to stream one line per point to standard output. May be given more than once.")))
+        ->type_name("FILE")
+        ->expected(1)
+        ->take_all();
+    app->add_flag("--json", measure.json, Utf8(ZorCli::tr("Stream one JSON object per point instead of a CSV line.")));
+    AddSimulateOption(*app, options->simulate);
+    return {app, [options] { return RunMeasure(*options); }};
+}
+
+}  // namespace zor::cli

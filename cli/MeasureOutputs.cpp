@@ -1,0 +1,82 @@
+#include "MeasureOutputs.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "ClassicNumber.h"
+#include "CliSupport.h"
+#include "CsvWriter.h"
+#include "MonitorTexts.h"
+#include "RecordFile.h"
+
+namespace zor::cli {
+namespace {
+
+// The same digits as the CSV fields; a number JSON cannot carry is null.
+void AppendJsonNumber(std::string& out, double value, int precision) {
+    if (std::isfinite(value)) {
+        AppendFixed(out, value, precision);
+    } else {
+        out += "null";
+    }
+}
+
+}  // namespace
+
+void PointStream::BuildJsonLine(const CTestZorDoc& doc, const int (&present)[kChannelCount], int point) {
+    m_line = "{\"point\":" + std::to_string(point) + ",\"time\":";
+    bool first = true;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (!present[ch]) continue;
+        if (first) {
+            AppendJsonNumber(m_line, doc.m_dTime[ch][point], 2);
+            m_line += ",\"outputs\":{";
+        } else {
+            m_line += ',';
+        }
+        first = false;
+        m_line += '"' + std::to_string(OutputNumber(ch)) + "\":";
+        AppendJsonNumber(m_line, doc.m_dValue[ch][point], 4);
+    }
+    m_line += first ? "null,\"outputs\":{}}\n" : "}}\n";
+}
+
+bool PointStream::WriteNewPoints(const CTestZorDoc& doc, const int (&present)[kChannelCount]) {
+    for (; m_written < doc.m_nCount; ++m_written) {
+        if (m_json) {
+            BuildJsonLine(doc, present, m_written);
+        } else {
+            BuildCsvLine(m_line, doc, present, m_written);
+        }
+        if (std::fwrite(m_line.data(), 1, m_line.size(), stdout) != m_line.size()) return false;
+        // A reader at the other end of a pipe sees each point as it is stored.
+        if (std::fflush(stdout) != 0) return false;
+    }
+    return true;
+}
+
+bool WriteRunFiles(const std::vector<PlannedOutput>& outputs, const CTestZorDoc& doc,
+                   const int (&present)[kChannelCount]) {
+    bool allWritten = true;
+    for (const PlannedOutput& output : outputs) {
+        const QString path = QString::fromStdString(output.path);
+        if (output.kind == OutputKind::Csv) {
+            const CsvStatus status = WriteCsvFile(std::filesystem::path(output.path), doc, present);
+            if (status == CsvStatus::Ok) continue;
+            Fail(kExitFile, CsvFailureText(status, path));
+        } else if (output.kind == OutputKind::Record) {
+            const RecordFileStatus status = SaveRecordFile(doc, path);
+            if (status == RecordFileStatus::Ok) continue;
+            FailRecordFile(static_cast<int>(status), path, false);
+        } else {
+            continue;
+        }
+        allWritten = false;
+    }
+    return allWritten;
+}
+
+}  // namespace zor::cli

@@ -1,0 +1,53 @@
+// zor-cli measure: the settings and outputs of a run, checked as a whole before any device is touched.
+#ifndef ZOR_CLI_MEASUREPLAN_H
+#define ZOR_CLI_MEASUREPLAN_H
+
+#include <string>
+#include <vector>
+
+#include "MonitorState.h"
+
+namespace zor::cli {
+
+// What the command line says, as typed.
+struct MeasureOptions {
+    std::string interval = "1.0";
+    std::vector<std::string> voltages;  // CH=V
+    std::vector<std::string> ranges;    // CH=x1|x10|x100|x1000|x10000
+    std::vector<std::string> leds;      // CH=on|off
+    std::string duration;               // 90s, 10m, 2h; empty: no limit
+    int points = 0;                     // 0: no limit
+    std::vector<std::string> outputs;   // files (.csv, .kelzord) and "-" for standard output
+    bool json = false;
+};
+
+enum class OutputKind { Csv, Record, Stream };
+
+struct PlannedOutput {
+    OutputKind kind;
+    std::string path;  // empty for the stream
+};
+
+struct MeasurePlan {
+    std::string intervalText;  // what the cycle's Start reads
+    double interval = 0.0;
+    bool hasVoltage[kChannelCount] = {};
+    std::string voltageText[kChannelCount];  // what the Set button reads
+    int rangeSelection[kChannelCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int led[kChannelCount] = {-1, -1, -1, -1, -1, -1, -1, -1};  // -1 as found, 0 off, 1 on
+    long long tickLimit = 0;  // 0: none
+    int pointLimit = 0;       // 0: none
+    std::vector<PlannedOutput> outputs;
+    bool jsonStream = false;
+};
+
+// False after the error line, with the exit code in *code: a usage error for a refused setting (with the
+// form's own message where the form has one), a file error for an output that cannot be created.
+bool MakeMeasurePlan(const MeasureOptions& options, MeasurePlan* plan, int* code);
+
+// "90s", "10m", "2h" or plain seconds, as a count of 100 ms ticks (at least 1); 0 when not understood.
+long long DurationTicks(const std::string& text);
+
+}  // namespace zor::cli
+
+#endif  // ZOR_CLI_MEASUREPLAN_H

@@ -1,0 +1,61 @@
+// zor-cli runs: the runs the run journal holds, oldest first, one line each (start, interval, points,
+// how it ended).
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+
+#include "CliSupport.h"
+#include "RunJournal.h"
+
+namespace zor::cli {
+namespace {
+
+struct RunsOptions {
+    bool json = false;
+};
+
+std::string Shortest(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string RunLine(const RunInfo& run, bool json) {
+    const std::string id = std::to_string(run.id);
+    const std::string points = std::to_string(run.points);
+    if (json) {
+        return "{\"run\":" + id + ",\"started\":\"" + run.started + "\",\"interval\":" +
+               Shortest(run.settings.interval) + ",\"points\":" + points + ",\"end\":\"" + RunEndName(run.end) +
+               "\"}";
+    }
+    return id + "  " + run.started + "  interval " + Shortest(run.settings.interval) + " s  " + points +
+           " points  " + RunEndName(run.end);
+}
+
+int RunRuns(const RunsOptions& options) {
+    std::string error;
+    const std::unique_ptr<RunJournal> journal = RunJournal::Open(RunJournal::DefaultPath(), &error);
+    if (!journal) {
+        return Fail(kExitFile, QString::fromStdString(RunJournal::DefaultPath().string() + ": " + error));
+    }
+    error.clear();
+    const std::vector<RunInfo> runs = journal->ListRuns(&error);
+    if (!error.empty()) return Fail(kExitFile, QString::fromStdString(journal->Path().string() + ": " + error));
+    for (const RunInfo& run : runs) std::printf("%s\n", RunLine(run, options.json).c_str());
+    if (std::fflush(stdout) != 0) return Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
+    return kExitDone;
+}
+
+}  // namespace
+
+Command AddRunsCommand(CLI::App& parent) {
+    auto options = std::make_shared<RunsOptions>();
+    CLI::App* app = parent.add_subcommand(
+        "runs", Utf8(ZorCli::tr("List the runs the run journal keeps: start, interval, points, how each ended.")));
+    app->add_flag("--json", options->json, Utf8(ZorCli::tr("One JSON object per run.")));
+    return {app, [options] { return RunRuns(*options); }};
+}
+
+}  // namespace zor::cli

@@ -1,0 +1,132 @@
+#include "ZorCliProcess.h"
+
+#include <algorithm>
+#include <csignal>
+#include <string_view>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace zor::test {
+namespace {
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            return text;
+        }
+    }
+}
+
+}  // namespace
+
+ZorCliProcess::ZorCliProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+    int out[2];
+    int err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) std::abort();
+    // The given variables replace the test's own of the same name.
+    std::vector<std::string> envText = environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view variable(*entry);
+        const auto named = [&variable](const std::string& given) {
+            const auto equals = given.find('=');
+            return variable.substr(0, equals + 1) == std::string_view(given).substr(0, equals + 1);
+        };
+        if (std::none_of(environment.begin(), environment.end(), named)) envText.emplace_back(variable);
+    }
+    std::vector<char*> argv;
+    std::string program = ZOR_CLI_PATH;
+    argv.push_back(program.data());
+    std::vector<std::string> args = arguments;
+    for (std::string& argument : args) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : envText) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    m_pid = fork();
+    if (m_pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    m_out = out[0];
+    m_err = err[0];
+}
+
+ZorCliProcess::~ZorCliProcess() {
+    if (m_status < 0 && m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        Wait();
+    }
+    if (m_out >= 0) close(m_out);
+    if (m_err >= 0) close(m_err);
+}
+
+bool ZorCliProcess::ReadLine(std::string* line) {
+    for (;;) {
+        const auto end = m_pending.find('\n');
+        if (end != std::string::npos) {
+            *line = m_pending.substr(0, end);
+            if (!line->empty() && line->back() == '\r') line->pop_back();
+            m_pending.erase(0, end + 1);
+            return true;
+        }
+        char buffer[4096];
+        const ssize_t n = read(m_out, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        m_pending.append(buffer, static_cast<std::size_t>(n));
+        m_stdout.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool ZorCliProcess::Running() {
+    if (m_status >= 0) return false;
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) != m_pid) return true;
+    m_status = status;
+    return false;
+}
+
+void ZorCliProcess::Signal(int signal) { kill(m_pid, signal); }
+
+int ZorCliProcess::Wait() {
+    const std::string rest = ReadAll(m_out);
+    m_pending += rest;
+    m_stdout += rest;
+    DrainStderr();
+    if (m_status < 0) {
+        int status = 0;
+        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_status = status;
+    }
+    return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : 128 + WTERMSIG(m_status);
+}
+
+void ZorCliProcess::DrainStderr() { m_stderr += ReadAll(m_err); }
+
+int RunZorCli(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+              std::string* out, std::string* err) {
+    ZorCliProcess process(arguments, environment);
+    const int code = process.Wait();
+    if (out != nullptr) *out = process.Stdout();
+    if (err != nullptr) *err = process.Stderr();
+    return code;
+}
+
+}  // namespace zor::test

@@ -1,0 +1,47 @@
+// zor-cli run as its own process: arguments, extra environment, its standard output read line by line
+// while it runs, its standard error and exit status at the end.
+#ifndef ZOR_TESTS_CLI_ZORCLIPROCESS_H
+#define ZOR_TESTS_CLI_ZORCLIPROCESS_H
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace zor::test {
+
+class ZorCliProcess {
+public:
+    ZorCliProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+    ~ZorCliProcess();
+    ZorCliProcess(const ZorCliProcess&) = delete;
+    ZorCliProcess& operator=(const ZorCliProcess&) = delete;
+
+    // The next line of standard output without its line end; false at the end of the output.
+    bool ReadLine(std::string* line);
+    bool Running();
+    void Signal(int signal);
+    // Waits for the end; the exit code, or 128 + signal when a signal ended it.
+    int Wait();
+    const std::string& Stdout() const { return m_stdout; }
+    const std::string& Stderr() const { return m_stderr; }
+
+private:
+    void DrainStderr();
+
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_err = -1;
+    std::string m_pending;  // read from standard output, not yet handed out as a line
+    std::string m_stdout;   // everything read from standard output
+    std::string m_stderr;
+    int m_status = -1;
+};
+
+// Runs to the end; the exit code.
+int RunZorCli(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+              std::string* out, std::string* err);
+
+}  // namespace zor::test
+
+#endif  // ZOR_TESTS_CLI_ZORCLIPROCESS_H

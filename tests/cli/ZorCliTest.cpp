@@ -1,0 +1,190 @@
+// zor-cli through its real process on the simulated bench: what scan prints, a run's CSV and record,
+// points streamed while the run goes on, Ctrl+C mid-run, the export of a record the form's code wrote,
+// and the refusals with their exit codes.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "AcquisitionCycle.h"
+#include "AcquisitionLibraryDevices.h"
+#include "CsvWriter.h"
+#include "MeasuringDevices.h"
+#include "RecordFile.h"
+#include "ZorCliProcess.h"
+
+namespace zor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFixedBench = ZOR_FIXED_BENCH;
+const std::string kModulesBench = ZOR_TEST_DATA "/modules_bench.txt";
+const std::string kEmptyBench = ZOR_TEST_DATA "/empty_bench.txt";
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
+class ZorCli : public testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::path(testing::TempDir()) / ("zor-cli-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string In(const char* name) const { return (dir / name).string(); }
+};
+
+TEST_F(ZorCli, ScanListsEveryDeviceAsTextAndJson) {
+    std::string out;
+    ASSERT_EQ(RunZorCli({"scan", "--simulate=" + kFixedBench}, {}, &out, nullptr), 0);
+    EXPECT_EQ(out,
+              "output 1  module 0  serial \"M0001\"  name \"ZOR-M100\"  sensor \"R-PMT\"  version \"1.00\"  LED on  voltage 0.75 V\n"
+              "output 2  module 1  serial \"M0002\"  name \"ZOR-M100\"  sensor \"R-PMT\"  version \"1.00\"  LED off  voltage 0.80 V\n"
+              "output 5  board 0  serial \"A0001\"  firmware 1.32.3  range x1  LED off\n");
+    ASSERT_EQ(RunZorCli({"scan", "--json"}, {"KEL_DEVICE_BACKEND=sim", "KEL_SIM_BENCH=" + kFixedBench}, &out, nullptr), 0);
+    EXPECT_EQ(out,
+              "{\"output\":1,\"kind\":\"module\",\"index\":0,\"serial\":\"M0001\",\"name\":\"ZOR-M100\",\"sensor\":\"R-PMT\","
+              "\"version\":\"1.00\",\"led\":true,\"control_volts\":0.75}\n"
+              "{\"output\":2,\"kind\":\"module\",\"index\":1,\"serial\":\"M0002\",\"name\":\"ZOR-M100\",\"sensor\":\"R-PMT\","
+              "\"version\":\"1.00\",\"led\":false,\"control_volts\":0.80}\n"
+              "{\"output\":5,\"kind\":\"board\",\"index\":0,\"serial\":\"A0001\",\"firmware\":\"1.32.3\",\"range\":\"x1\","
+              "\"led\":false}\n");
+}
+
+// Module readings are fixed in the bench, so every point is the reading itself and the time stamps step
+// by the interval from 0.
+TEST_F(ZorCli, MeasureWritesTheBenchsReadingsAsCsvAndRecord) {
+    std::string err;
+    ASSERT_EQ(RunZorCli({"measure", "--simulate=" + kModulesBench, "--interval", "0.2", "--points", "4", "--voltage",
+                         "2=0.7", "-o", In("run.csv"), "-o", In("run.kelzord")},
+                        {}, nullptr, &err),
+              0)
+        << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(ReadFile(dir / "run.csv"),
+              "0.00,12.3400,0.00,0.5000\r\n"
+              "0.20,12.3400,0.20,0.5000\r\n"
+              "0.40,12.3400,0.40,0.5000\r\n"
+              "0.60,12.3400,0.60,0.5000\r\n");
+    CTestZorDoc doc(CTestZorDoc::IntervalProfile::Untouched);
+    ASSERT_EQ(LoadRecordFile(doc, QString::fromStdString(In("run.kelzord"))), RecordFileStatus::Ok);
+    EXPECT_EQ(doc.m_nCount, 4);
+    EXPECT_EQ(doc.m_dInterval, 0.2);
+    EXPECT_EQ(doc.m_dControlVolt[1], static_cast<double>(0.7f));  // the Set button's single-precision value
+    EXPECT_EQ(doc.m_dValue[0][3], 12.34);
+}
+
+// The test reads each point while the run goes on, then ends the run with Ctrl+C: the file holds every
+// point streamed, and the run ends as a finished one.
+TEST_F(ZorCli, StreamsPointsWhileRunningAndCtrlCStillWritesTheFile) {
+    ZorCliProcess run({"measure", "--simulate=" + kModulesBench, "--interval", "0.1", "-o", In("run.csv"), "-o", "-"});
+    std::vector<std::string> streamed;
+    std::string line;
+    while (streamed.size() < 3 && run.ReadLine(&line)) streamed.push_back(line);
+    ASSERT_EQ(streamed.size(), 3u);
+    EXPECT_EQ(streamed[0], "0.00,12.3400,0.00,0.5000");
+    EXPECT_EQ(streamed[2], "0.20,12.3400,0.20,0.5000");
+    EXPECT_TRUE(run.Running());  // no limit: only the signal ends it
+
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    const std::string file = ReadFile(dir / "run.csv");
+    std::string expected;
+    for (const std::string& point : streamed) expected += point + "\r\n";
+    EXPECT_EQ(file.substr(0, expected.size()), expected);
+    // Whatever was streamed after the first three lines is in the file as well.
+    std::string rest;
+    while (run.ReadLine(&line)) rest += line + "\r\n";
+    EXPECT_EQ(file, expected + rest);
+}
+
+// A run by the form's own cycle over the library, saved as the form saves it; exporting the record
+// gives the bytes of the form's CSV export of that run.
+TEST_F(ZorCli, ExportOfARecordEqualsTheFormsCsv) {
+    setenv("KEL_DEVICE_BACKEND", "sim", 1);
+    setenv("KEL_SIM_BENCH", kModulesBench.c_str(), 1);
+    KelDeviceCtrl::CZorCtrl zor;
+    CPdaCtrlEx pda;
+    MonitorState state;
+    CTestZorDoc doc(CTestZorDoc::IntervalProfile::Untouched);
+    const DeviceObjects objects{&zor, &pda};
+    MeasuringDevices devices(objects, state, doc);
+    DetectChannels(state, devices.modules, devices.boards);
+    ASSERT_EQ(devices.cycle.Start("0.1"), StartResult::Started);
+    for (int tick = 0; tick < 1234; ++tick) devices.cycle.Tick("uA");  // time stamps summed up 1234 times
+    devices.cycle.Stop();
+    const int present[kChannelCount] = {1, 1, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(WriteCsvFile(dir / "form.csv", doc, present), CsvStatus::Ok);
+    ASSERT_EQ(SaveRecordFile(doc, QString::fromStdString(In("run.kelzord"))), RecordFileStatus::Ok);
+    ReleaseChannels(state, devices.modules, devices.boards);
+
+    std::string err;
+    ASSERT_EQ(RunZorCli({"export", In("run.kelzord"), "-o", In("cli.csv"), "--channels", "1,2"}, {}, nullptr, &err), 0)
+        << err;
+    const std::string form = ReadFile(dir / "form.csv");
+    EXPECT_EQ(std::count(form.begin(), form.end(), '\n'), 1234);
+    EXPECT_EQ(ReadFile(dir / "cli.csv"), form);
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string message;  // the one line on standard error
+};
+
+// The bench is empty: a command that reached the devices would end with "No module or board was found"
+// (exit 1), so a refusal with its own code shows that the settings were checked first.
+TEST_F(ZorCli, RefusalsGiveTheirExitCodesAndOneLine) {
+    std::ofstream(dir / "short.kelzord") << "not a record";
+    const std::string folder = In("no-such-folder");
+    const RefusalCase cases[] = {
+        {"interval", {"measure", "--interval", "0.05", "-o", "-"}, 2,
+         "zor-cli: --interval 0.05: Input error: Setting range 0.1～999"},
+        {"voltage", {"measure", "--voltage", "1=1.2", "-o", "-"}, 2,
+         "zor-cli: --voltage 1=1.2: Input error: Setting range 0.5～1.0"},
+        {"voltage on a board", {"measure", "--voltage", "5=0.8", "-o", "-"}, 2,
+         "zor-cli: --voltage 5=0.8: expected CH=V with CH an output from 1 to 4 (a module)"},
+        {"range", {"measure", "--range", "5=x3", "-o", "-"}, 2,
+         "zor-cli: --range 5=x3: expected CH=x1, x10, x100, x1000 or x10000 with CH an output from 5 to 8 (a board port)"},
+        {"led", {"measure", "--led", "9=on", "-o", "-"}, 2,
+         "zor-cli: --led 9=on: expected CH=on or CH=off with CH an output from 1 to 8"},
+        {"duration", {"measure", "--duration", "10q", "-o", "-"}, 2,
+         "zor-cli: --duration 10q: expected a time such as 90s, 10m or 2h"},
+        {"output kind", {"measure", "-o", "run.txt"}, 2, "zor-cli: -o run.txt: the file name must end in .csv or .kelzord"},
+        {"no output", {"measure"}, 2, "zor-cli: -o FILE is needed: a .csv or .kelzord file, or - for standard output"},
+        {"json to a file", {"measure", "--json", "-o", In("run.csv")}, 2,
+         "zor-cli: --json applies to the points streamed to standard output (-o -)"},
+        {"output folder", {"measure", "-o", folder + "/run.csv"}, 3, "zor-cli: " + folder + "/run.csv: no such folder"},
+        {"no device", {"measure", "--points", "1", "-o", "-"}, 1, "zor-cli: No module or board was found. kel-usb-diag tells what it sees and why."},
+        {"scan, no device", {"scan"}, 1, "zor-cli: No module or board was found. kel-usb-diag tells what it sees and why."},
+        {"missing record", {"info", In("gone.kelzord")}, 3,
+         "zor-cli: gone.kelzord Cannot find this file. Please verify that the correct path and file name are given."},
+        {"damaged record", {"export", In("short.kelzord"), "-o", "-"}, 3,
+         "zor-cli: " + In("short.kelzord") + ": Unexpected file format."},
+    };
+    for (const RefusalCase& refusal : cases) {
+        std::string out;
+        std::string err;
+        const int code =
+            RunZorCli(refusal.arguments, {"KEL_DEVICE_BACKEND=sim", "KEL_SIM_BENCH=" + kEmptyBench}, &out, &err);
+        EXPECT_EQ(code, refusal.exitCode) << refusal.name;
+        EXPECT_EQ(err, refusal.message + "\n") << refusal.name;
+        EXPECT_EQ(out, "") << refusal.name;
+    }
+}
+
+}  // namespace
+}  // namespace zor::test
