@@ -7,7 +7,9 @@
 #include <QFileInfo>
 
 #include "DeviceBackend.h"
+#include "MonitorTexts.h"
 #include "RecordFile.h"
+#include "SystemErrorText.h"
 
 namespace zor::cli {
 
@@ -71,10 +73,14 @@ void DeviceSession::Release() {
     if (state.m_bDetected) ReleaseChannels(state, devices.modules, devices.boards);
 }
 
-int FailRecordFile(int status, const QString& path, bool loading) {
-    const QString message = RecordFileMessage(static_cast<RecordFileStatus>(status), path, loading);
+int FailRecordFile(int status, const QString& path, bool loading, const std::error_code& reason) {
+    const QString message = RecordFileMessage(static_cast<RecordFileStatus>(status), path, loading, reason);
     const QString title = QFileInfo(path).fileName();
     return Fail(kExitFile, message.contains(title) ? message : path + QStringLiteral(": ") + message);
+}
+
+int FailCsvFile(CsvStatus status, const QString& path, const std::error_code& reason) {
+    return Fail(kExitFile, WithSystemReason(CsvFailureText(status, path), reason));
 }
 
 }  // namespace zor::cli

@@ -10,9 +10,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include <KelDeviceCtrl.h>
 
+#include "CsvWriter.h"
 #include "DeviceObjects.h"
 #include "MeasuringDevices.h"
 #include "MonitorState.h"
@@ -53,6 +55,8 @@ Command AddRecoverCommand(CLI::App& parent);
 
 // "zor-cli: what" on standard error, line breaks in it turned into blanks; returns code.
 int Fail(int code, const QString& what);
+// The same line for a notice that does not end the command.
+inline void Warn(const QString& what) { Fail(0, what); }
 
 // The UTF-8 of a text for the descriptions that CLI11 shows in its help.
 std::string Utf8(const QString& text);
@@ -92,8 +96,11 @@ public:
     MeasuringDevices devices{objects, state, doc};
 };
 
-// A record file that could not be opened or saved, with the form's message; the file is named once.
-int FailRecordFile(int status, const QString& path, bool loading);
+// A record file that could not be opened or saved, with the form's message and the system's reason when
+// there is one; the file is named once.
+int FailRecordFile(int status, const QString& path, bool loading, const std::error_code& reason = {});
+// A CSV file that could not be written, with the form's message and the system's reason.
+int FailCsvFile(CsvStatus status, const QString& path, const std::error_code& reason);
 
 // Outputs as the operator numbers them: 1 to 8 for ch 0 to 7.
 inline int OutputNumber(int ch) { return ch + 1; }

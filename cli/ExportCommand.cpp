@@ -54,8 +54,9 @@ int RunExport(const ExportOptions& options) {
         }
         return kExitDone;
     }
-    const CsvStatus written = WriteCsvFile(std::filesystem::path(options.output), doc, present);
-    if (written != CsvStatus::Ok) return Fail(kExitFile, CsvFailureText(written, QString::fromStdString(options.output)));
+    std::error_code reason;
+    const CsvStatus written = WriteCsvFile(std::filesystem::path(options.output), doc, present, &reason);
+    if (written != CsvStatus::Ok) return FailCsvFile(written, QString::fromStdString(options.output), reason);
     return kExitDone;
 }
 

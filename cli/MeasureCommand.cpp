@@ -3,8 +3,10 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 #include "CliSupport.h"
 #include "MeasureOutputs.h"
@@ -63,18 +65,22 @@ RunEnd RunCycle(const MeasurePlan& plan, DeviceSession& session) {
     const std::string unit = MicroampUnitText().toStdString();
     CatchStopSignals();
     session.devices.cycle.Start(plan.intervalText);
-    TickSchedule schedule;
+    // The cycle keeps the run's schedule, as for the form: each tick says how long to wait for the next.
+    const auto started = std::chrono::steady_clock::now();
+    std::chrono::milliseconds wait{kTickMilliseconds};
     RunEnd end = RunEnd::Stopped;
     for (long long ticks = 1;; ++ticks) {
-        schedule.WaitForNextTick();
+        std::this_thread::sleep_for(wait);
         if (StopRequested()) break;
         const TickResult& tick = session.devices.cycle.Tick(unit);
+        wait = tick.wait;
+        if (tick.fellBehind) Warn(FallingBehindText());
         const int points = session.doc.m_nCount;
         if (streaming && !stream.WriteNewPoints(session.doc, session.state.m_bPresent)) {
             end = RunEnd::StreamFailed;
             break;
         }
-        progress.Update(tick, session.state, points, schedule.Elapsed());
+        progress.Update(tick, session.state, points, std::chrono::steady_clock::now() - started);
         if (tick.recordFull) {
             end = RunEnd::RecordFull;
             break;

@@ -63,14 +63,15 @@ bool WriteRunFiles(const std::vector<PlannedOutput>& outputs, const CTestZorDoc&
     bool allWritten = true;
     for (const PlannedOutput& output : outputs) {
         const QString path = QString::fromStdString(output.path);
+        std::error_code reason;
         if (output.kind == OutputKind::Csv) {
-            const CsvStatus status = WriteCsvFile(std::filesystem::path(output.path), doc, present);
+            const CsvStatus status = WriteCsvFile(std::filesystem::path(output.path), doc, present, &reason);
             if (status == CsvStatus::Ok) continue;
-            Fail(kExitFile, CsvFailureText(status, path));
+            FailCsvFile(status, path, reason);
         } else if (output.kind == OutputKind::Record) {
-            const RecordFileStatus status = SaveRecordFile(doc, path);
+            const RecordFileStatus status = SaveRecordFile(doc, path, &reason);
             if (status == RecordFileStatus::Ok) continue;
-            FailRecordFile(static_cast<int>(status), path, false);
+            FailRecordFile(static_cast<int>(status), path, false, reason);
         } else {
             continue;
         }

@@ -40,13 +40,15 @@ int RunRecover(const RecoverOptions& options) {
         return Fail(kExitFile, QString::fromStdString(journal->Path().string() + ": " + error));
     }
     if (record) {
-        const RecordFileStatus saved = SaveRecordFile(doc, output);
-        return saved == RecordFileStatus::Ok ? kExitDone : FailRecordFile(static_cast<int>(saved), output, false);
+        std::error_code reason;
+        const RecordFileStatus saved = SaveRecordFile(doc, output, &reason);
+        return saved == RecordFileStatus::Ok ? kExitDone : FailRecordFile(static_cast<int>(saved), output, false, reason);
     }
     int present[kChannelCount] = {};
     for (int ch = 0; ch < kChannelCount; ++ch) present[ch] = run->settings.present[ch] ? 1 : 0;
-    const CsvStatus written = WriteCsvFile(std::filesystem::path(options.output), doc, present);
-    return written == CsvStatus::Ok ? kExitDone : Fail(kExitFile, CsvFailureText(written, output));
+    std::error_code reason;
+    const CsvStatus written = WriteCsvFile(std::filesystem::path(options.output), doc, present, &reason);
+    return written == CsvStatus::Ok ? kExitDone : FailCsvFile(written, output, reason);
 }
 
 }  // namespace

@@ -17,11 +17,6 @@ constexpr auto kProgressPeriod = std::chrono::milliseconds(250);
 
 }  // namespace
 
-void TickSchedule::WaitForNextTick() {
-    ++m_ticks;
-    std::this_thread::sleep_until(m_start + m_ticks * std::chrono::milliseconds(kTickMilliseconds));
-}
-
 void CatchStopSignals() {
     struct sigaction action = {};
     action.sa_handler = OnStopSignal;

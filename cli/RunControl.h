@@ -1,5 +1,5 @@
-// The pace and the end of a run without a window: the 100 ms tick schedule, Ctrl+C and SIGTERM, and the
-// progress line on a terminal.
+// The end of a run without a window: Ctrl+C and SIGTERM, and the progress line on a terminal. The pace is
+// the acquisition cycle's own schedule, as in the form.
 #ifndef ZOR_CLI_RUNCONTROL_H
 #define ZOR_CLI_RUNCONTROL_H
 
@@ -10,20 +10,6 @@
 #include "MonitorState.h"
 
 namespace zor::cli {
-
-// Ticks at start + k × 100 ms on the monotonic clock: a slow tick makes the next one come sooner instead
-// of shifting every later one.
-class TickSchedule {
-public:
-    TickSchedule() : m_start(std::chrono::steady_clock::now()) {}
-    // Sleeps until the next tick is due; a due tick returns at once.
-    void WaitForNextTick();
-    std::chrono::steady_clock::duration Elapsed() const { return std::chrono::steady_clock::now() - m_start; }
-
-private:
-    std::chrono::steady_clock::time_point m_start;
-    long long m_ticks = 0;
-};
 
 // Ctrl+C and SIGTERM ask the run to end; the loop looks at the request after each tick, so the run ends
 // within a tick and its file is written. A second Ctrl+C ends the program at once.

@@ -20,6 +20,11 @@ QString NothingFoundText() {
                                        "No module or board was found. kel-usb-diag tells what it sees and why.");
 }
 
+QString FallingBehindText() {
+    return QCoreApplication::translate(
+        "TickSchedule", "The measurement is falling behind its 100 ms pace: the devices answer more slowly than that.");
+}
+
 QString CsvCreateFailedText(const QString& path) {
     return QCoreApplication::translate("CTestZorView", "The file %1 could not be created.").arg(path);
 }

@@ -18,6 +18,8 @@ QString IntervalRangeText();     // string 6 + " 0.1～999"
 
 // After a detection that found no device: nothing found, and where to look.
 QString NothingFoundText();
+// Once per run, when the devices cannot keep the 100 ms pace.
+QString FallingBehindText();
 
 // Why a CSV file was not written; empty for CsvStatus::Ok.
 QString CsvFailureText(CsvStatus status, const QString& path);

@@ -45,9 +45,6 @@ QString CTestZorView::RecordFullText() {
 
 QString CTestZorView::NothingFoundText() { return zor::NothingFoundText(); }
 
-QString CTestZorView::FallingBehindText() {
-    return QCoreApplication::translate(
-        "TickSchedule", "The measurement is falling behind its 100 ms pace: the devices answer more slowly than that.");
-}
+QString CTestZorView::FallingBehindText() { return zor::FallingBehindText(); }
 
 QString CTestZorView::MessageBoxTitle() { return QStringLiteral("ZORT"); }
