@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <thread>
 
 #include "CliSupport.h"
+#include "JournalWriter.h"
 #include "MeasureOutputs.h"
 #include "MeasurePlan.h"
 #include "MonitorTexts.h"
@@ -21,6 +23,29 @@ namespace {
 struct MeasureCommandOptions {
     MeasureOptions measure;
     SimulateOption simulate;
+    bool noJournal = false;
+};
+
+// The journal's troubles, one line each per run; the measurement goes on and its exit code stays.
+class JournalWarnings {
+public:
+    explicit JournalWarnings(std::string path) : m_path(QString::fromStdString(path)) {}
+    void Report(JournalNotice notice) {
+        if (notice == JournalNotice::Unwritable && !m_unwritable) {
+            m_unwritable = true;
+            Warn(ZorCli::tr("the run journal %1 cannot be written; the measurement goes on without it").arg(m_path));
+        } else if (notice == JournalNotice::Behind && !m_behind) {
+            m_behind = true;
+            Warn(ZorCli::tr("the disk cannot keep up with the run journal %1: points are missing from it "
+                            "(the files written keep them)")
+                     .arg(m_path));
+        }
+    }
+
+private:
+    QString m_path;
+    bool m_unwritable = false;
+    bool m_behind = false;
 };
 
 // Every setting names a channel that detection found; false after the error line.
@@ -57,7 +82,7 @@ bool LimitReached(const MeasurePlan& plan, long long ticks, int points) {
 
 enum class RunEnd { Limit, Stopped, RecordFull, StreamFailed };
 
-RunEnd RunCycle(const MeasurePlan& plan, DeviceSession& session) {
+RunEnd RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarnings& journal) {
     PointStream stream(plan.jsonStream);
     const bool streaming = std::any_of(plan.outputs.begin(), plan.outputs.end(),
                                        [](const PlannedOutput& output) { return output.kind == OutputKind::Stream; });
@@ -75,6 +100,7 @@ RunEnd RunCycle(const MeasurePlan& plan, DeviceSession& session) {
         const TickResult& tick = session.devices.cycle.Tick(unit);
         wait = tick.wait;
         if (tick.fellBehind) Warn(FallingBehindText());
+        journal.Report(tick.journalNotice);
         const int points = session.doc.m_nCount;
         if (streaming && !stream.WriteNewPoints(session.doc, session.state.m_bPresent)) {
             end = RunEnd::StreamFailed;
@@ -105,7 +131,23 @@ int RunMeasure(const MeasureCommandOptions& options) {
     if (!session.Detect()) return Fail(kExitDevice, NothingFoundText());
     if (!SettingsFindTheirDevices(plan, session.state)) return kExitDevice;
     ApplySettings(plan, session);
-    const RunEnd end = RunCycle(plan, session);
+    // The run goes to the journal as the form's runs do, so that a run cut short by a kill or a power cut
+    // can still be recovered; the cycle's Stop ends the journal's run however the loop ends.
+    const std::filesystem::path journalPath = RunJournal::DefaultPath();
+    JournalWarnings warnings(journalPath.string());
+    std::unique_ptr<JournalWriter> journal;
+    if (!options.noJournal) {
+        journal = std::make_unique<JournalWriter>(journalPath);
+        session.devices.cycle.SetRunLog(journal.get());
+    }
+    const RunEnd end = RunCycle(plan, session, warnings);
+    if (journal) {
+        // Everything committed before the process ends, so the journal holds the run complete.
+        journal->Flush();
+        for (JournalNotice notice; (notice = journal->TakeNotice()) != JournalNotice::None;) warnings.Report(notice);
+        session.devices.cycle.SetRunLog(nullptr);
+        journal.reset();
+    }
 
     int present[kChannelCount];
     std::copy(std::begin(session.state.m_bPresent), std::end(session.state.m_bPresent), present);
@@ -152,6 +194,8 @@ Command AddMeasureCommand(CLI::App& parent) {
         ->expected(1)
         ->take_all();
     app->add_flag("--json", measure.json, Utf8(ZorCli::tr("Stream one JSON object per point instead of a CSV line.")));
+    app->add_flag("--no-journal", options->noJournal,
+                  Utf8(ZorCli::tr("Keep this run out of the run journal (zor-cli runs, zor-cli recover).")));
     AddSimulateOption(*app, options->simulate);
     return {app, [options] { return RunMeasure(*options); }};
 }

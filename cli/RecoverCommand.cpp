@@ -32,8 +32,11 @@ int RunRecover(const RecoverOptions& options) {
     }
     const std::optional<RunInfo> run = journal->FindRun(options.run, &error);
     if (!run) {
-        if (!error.empty()) return Fail(kExitFile, QString::fromStdString(journal->Path().string() + ": " + error));
-        return Fail(kExitUsage, ZorCli::tr("run %1: the journal holds no such run").arg(options.run));
+        // A journal that reads well but lacks the run was asked for the wrong number: a usage error.
+        std::string readError;
+        journal->ListRuns(&readError);
+        if (readError.empty()) return Fail(kExitUsage, ZorCli::tr("run %1: the journal holds no such run").arg(options.run));
+        return Fail(kExitFile, QString::fromStdString(journal->Path().string() + ": " + error));
     }
     CTestZorDoc doc(CTestZorDoc::IntervalProfile::Untouched);
     if (!journal->LoadRun(run->id, doc, nullptr, &error)) {

@@ -31,12 +31,8 @@ int main(int argc, char** argv) {
                  "zor-cli");
     app.set_version_flag("-V,--version", "zor-cli " ZOR_VERSION_TEXT);
     app.require_subcommand(1);
-    std::vector<Command> commands = {AddScanCommand(app), AddMeasureCommand(app), AddExportCommand(app),
-                                     AddInfoCommand(app)};
-#if defined(ZOR_CLI_HAS_JOURNAL)
-    commands.push_back(AddRunsCommand(app));
-    commands.push_back(AddRecoverCommand(app));
-#endif
+    const std::vector<Command> commands = {AddScanCommand(app),  AddMeasureCommand(app), AddExportCommand(app),
+                                           AddInfoCommand(app),  AddRunsCommand(app),    AddRecoverCommand(app)};
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {

@@ -591,5 +591,17 @@ t</source>
         <source>The file to write: .kelzord or .csv.</source>
         <translation>書き出すファイル: .kelzord または .csv。</translation>
     </message>
+    <message>
+        <source>the run journal %1 cannot be written; the measurement goes on without it</source>
+        <translation>測定ジャーナル %1 に書き込めません。測定はジャーナルなしで続きます</translation>
+    </message>
+    <message>
+        <source>the disk cannot keep up with the run journal %1: points are missing from it (the files written keep them)</source>
+        <translation>ディスクの書き込みが測定ジャーナル %1 に追いつきません。ジャーナルに欠けている測定点があります (書き出したファイルには残っています)</translation>
+    </message>
+    <message>
+        <source>Keep this run out of the run journal (zor-cli runs, zor-cli recover).</source>
+        <translation>この測定を測定ジャーナル (zor-cli runs、zor-cli recover) に記録しません。</translation>
+    </message>
 </context>
 </TS>

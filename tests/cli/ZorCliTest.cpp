@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ protected:
         dir = fs::path(testing::TempDir()) / ("zor-cli-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
+        // measure journals its runs: each test's go to a journal of its own, never the user's.
+        setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string In(const char* name) const { return (dir / name).string(); }
@@ -87,7 +90,7 @@ TEST_F(ZorCli, MeasureWritesTheBenchsReadingsAsCsvAndRecord) {
 }
 
 // The test reads each point while the run goes on, then ends the run with Ctrl+C: the file holds every
-// point streamed, and the run ends as a finished one.
+// point streamed, and the run ends as a finished one, in the journal too.
 TEST_F(ZorCli, StreamsPointsWhileRunningAndCtrlCStillWritesTheFile) {
     ZorCliProcess run({"measure", "--simulate=" + kModulesBench, "--interval", "0.1", "-o", In("run.csv"), "-o", "-"});
     std::vector<std::string> streamed;
@@ -108,6 +111,11 @@ TEST_F(ZorCli, StreamsPointsWhileRunningAndCtrlCStillWritesTheFile) {
     std::string rest;
     while (run.ReadLine(&line)) rest += line + "\r\n";
     EXPECT_EQ(file, expected + rest);
+    // The journal holds the run complete and ended, as a run ended by its limit.
+    std::string runs;
+    ASSERT_EQ(RunZorCli({"runs"}, {}, &runs, nullptr), 0);
+    const std::string points = std::to_string(std::count(file.begin(), file.end(), '\n'));
+    EXPECT_TRUE(runs.ends_with("  " + points + " points  stop\n")) << runs;
 }
 
 // A run by the form's own cycle over the library, saved as the form saves it; exporting the record
@@ -136,6 +144,45 @@ TEST_F(ZorCli, ExportOfARecordEqualsTheFormsCsv) {
     const std::string form = ReadFile(dir / "form.csv");
     EXPECT_EQ(std::count(form.begin(), form.end(), '\n'), 1234);
     EXPECT_EQ(ReadFile(dir / "cli.csv"), form);
+}
+
+// A measure run goes to the run journal of XDG_STATE_HOME as the form's runs do: runs lists it as
+// stopped, and recovering it gives the run's own CSV again, directly or through a record file. Without a
+// journal the run still measures.
+TEST_F(ZorCli, MeasureJournalsItsRunForRunsAndRecover) {
+    std::string out;
+    std::string err;
+    ASSERT_EQ(RunZorCli({"measure", "--simulate=" + kFixedBench, "--interval", "0.1", "--points", "5", "-o", In("a.csv")},
+                        {}, nullptr, &err),
+              0)
+        << err;
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(RunZorCli({"runs"}, {}, &out, &err), 0) << err;
+    // The start is the clock's: only its form is fixed.
+    EXPECT_TRUE(std::regex_match(
+        out, std::regex(R"(1  \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z  interval 0\.1 s  5 points  stop\n)")))
+        << out;
+
+    ASSERT_EQ(RunZorCli({"recover", "1", "-o", In("b.csv")}, {}, nullptr, &err), 0) << err;
+    ASSERT_EQ(RunZorCli({"recover", "1", "-o", In("r.kelzord")}, {}, nullptr, &err), 0) << err;
+    ASSERT_EQ(RunZorCli({"export", In("r.kelzord"), "--channels", "1,2,5", "-o", In("c.csv")}, {}, nullptr, &err), 0)
+        << err;
+    const std::string measured = ReadFile(dir / "a.csv");
+    EXPECT_EQ(std::count(measured.begin(), measured.end(), '\n'), 5);
+    EXPECT_EQ(ReadFile(dir / "b.csv"), measured);
+    EXPECT_EQ(ReadFile(dir / "c.csv"), measured);
+
+    EXPECT_EQ(RunZorCli({"recover", "2", "-o", In("x.csv")}, {}, &out, &err), 2);
+    EXPECT_EQ(err, "zor-cli: run 2: the journal holds no such run\n");
+
+    // A journal whose folder is a file cannot be opened: one warning, and the run is measured as before.
+    std::ofstream(dir / "not-a-folder") << "";
+    const std::string blocked = In("not-a-folder") + "/Zor/journal.sqlite3";
+    ASSERT_EQ(RunZorCli({"measure", "--simulate=" + kFixedBench, "--interval", "0.1", "--points", "5", "-o", In("d.csv")},
+                        {"XDG_STATE_HOME=" + In("not-a-folder")}, nullptr, &err),
+              0);
+    EXPECT_EQ(err, "zor-cli: the run journal " + blocked + " cannot be written; the measurement goes on without it\n");
+    EXPECT_EQ(ReadFile(dir / "d.csv"), measured);
 }
 
 struct RefusalCase {
