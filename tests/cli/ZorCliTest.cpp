@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include <QDateTime>
 #include <QString>
 
 #include "AcquisitionCycle.h"
@@ -159,8 +159,10 @@ TEST_F(ZorCli, MeasureJournalsItsRunForRunsAndRecover) {
     EXPECT_EQ(err, "");
     ASSERT_EQ(RunZorCli({"runs"}, {}, &out, &err), 0) << err;
     // The start is the clock's: only its form is fixed.
-    EXPECT_TRUE(std::regex_match(
-        out, std::regex(R"(1  \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z  interval 0\.1 s  5 points  stop\n)")))
+    const std::string started = "2026-12-15T08:00:50.123Z";
+    ASSERT_EQ(out.size(), started.size() + 36) << out;
+    EXPECT_EQ(out.substr(0, 3) + out.substr(3 + started.size()), "1    interval 0.1 s  5 points  stop\n");
+    EXPECT_TRUE(QDateTime::fromString(QString::fromStdString(out.substr(3, started.size())), Qt::ISODateWithMs).isValid())
         << out;
 
     ASSERT_EQ(RunZorCli({"recover", "1", "-o", In("b.csv")}, {}, nullptr, &err), 0) << err;
