@@ -44,6 +44,11 @@ protected:
         fs::create_directories(dir);
         // measure journals its runs: each test's go to a journal of its own, never the user's.
         setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+        // The messages compared below are the English ones, whatever the machine's locale.
+        setenv("LANG", "C.UTF-8", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        unsetenv("LANGUAGE");
     }
     void TearDown() override { fs::remove_all(dir); }
     std::string In(const char* name) const { return (dir / name).string(); }
