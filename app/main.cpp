@@ -1,9 +1,7 @@
 // Zor [-h|--help] [-V|--version] [--simulate[=<bench file>]] [--] [<record file>]
 #include <QApplication>
 #include <QCoreApplication>
-#include <QLibraryInfo>
 #include <QTimer>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -12,6 +10,7 @@
 #include "ProgramIcon.h"
 #include "TestZorApp.h"
 #include "TestZorView.h"
+#include "TextTranslators.h"
 #include "Translations.h"
 
 namespace {
@@ -20,15 +19,7 @@ namespace {
 // refusal reach a terminal that has no display. Returns -1 to go on with commandLine.
 int AnswerCommandLine(int argc, char** argv, zor::CommandLine* commandLine) {
     QCoreApplication core(argc, argv);
-    QTranslator own;
-    QTranslator qt;
-    if (own.load(QLocale::system(), QStringLiteral("zor"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
-        QCoreApplication::installTranslator(&own);
-    }
-    if (qt.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(&qt);
-    }
+    zor::InstallTextTranslators(QLocale::system());
     *commandLine = zor::ParseCommandLine(QCoreApplication::arguments());
     if (!commandLine->error.isEmpty()) {
         std::fprintf(stderr, "Zor: %s\n%s\n", qPrintable(commandLine->error), qPrintable(zor::UsageText()));
@@ -55,7 +46,7 @@ int main(int argc, char** argv) {
     if (const int answered = AnswerCommandLine(argc, argv, &commandLine); answered >= 0) return answered;
 
     QApplication qapp(argc, argv);
-    QApplication::setWindowIcon(zor::ProgramIcon());
+    QApplication::setWindowIcon(zor::ProgramIcon());  // the start-up refusal's box carries it too
     zor::InstallTranslators(qapp, QLocale::system());
     QString problem;
     if (!zor::PrepareDeviceBackend(commandLine, &problem)) {

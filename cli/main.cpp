@@ -3,28 +3,16 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QTranslator>
 
 #include <cstdio>
 #include <vector>
 
 #include "CliSupport.h"
-
-namespace {
-
-void InstallTranslator(QCoreApplication& app, QTranslator& translator) {
-    if (translator.load(QLocale::system(), QStringLiteral("zor"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
-        app.installTranslator(&translator);
-    }
-}
-
-}  // namespace
+#include "TextTranslators.h"
 
 int main(int argc, char** argv) {
     QCoreApplication qapp(argc, argv);
-    QTranslator translator;
-    InstallTranslator(qapp, translator);
-    QLocale::setDefault(QLocale::system());
+    zor::InstallTextTranslators(QLocale::system());
 
     using namespace zor::cli;
     CLI::App app(Utf8(ZorCli::tr("Measurements and record files of the Zor bench monitor, without a window.")),
