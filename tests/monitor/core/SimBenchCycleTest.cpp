@@ -16,6 +16,7 @@
 #include "ChannelInfo.h"
 #include "CsvWriter.h"
 #include "Detection.h"
+#include "DeviceBackend.h"
 #include "OutputControls.h"
 
 namespace zor {
@@ -23,20 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void SetEnvironment(const char* name, const char* value) {
-#if defined(_WIN32)
-    _putenv_s(name, value);
-#else
-    setenv(name, value, 1);
-#endif
-}
-
-// The library takes its backend from the environment at its first device call.
+// The library takes its backend at its first device call; the program's own choice sets it.
 class FixedBench : public testing::Environment {
 public:
     void SetUp() override {
-        SetEnvironment("KEL_DEVICE_BACKEND", "sim");
-        SetEnvironment("KEL_SIM_BENCH", ZOR_FIXED_BENCH);
+        std::string problem;
+        ASSERT_TRUE(SelectSimulatedBench(ZOR_FIXED_BENCH, &problem)) << problem;
     }
 };
 const testing::Environment* const kFixedBench = testing::AddGlobalTestEnvironment(new FixedBench);
