@@ -17,7 +17,9 @@ class CsvWriterTest : public testing::Test {
 protected:
     std::unique_ptr<CTestZorDoc> doc = std::make_unique<CTestZorDoc>();
     int present[kChannelCount] = {};
-    fs::path folder = fs::path(testing::TempDir()) / "zor-csv";
+    // Tests run in parallel: each needs a folder of its own, or one's clean-up removes another's file.
+    fs::path folder = fs::path(testing::TempDir()) /
+                      ("zor-csv-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::path file = folder / "data.csv";
 
     void SetUp() override {
