@@ -133,6 +133,7 @@ const std::vector<Key<ModuleSpec>>& ModuleKeys() {
              return Problem();
          }},
         {"silent", "silent", [](ModuleSpec& m, std::string_view v) { return Flag(v, m.silent); }},
+        {"unplug_s", "unplug_s", [](ModuleSpec& m, std::string_view v) { return Number(v, 0.0, m.unplugSeconds); }},
     };
     return keys;
 }
@@ -166,6 +167,7 @@ const std::vector<Key<BoardSpec>>& BoardKeys() {
         {"silent", "silent", [](BoardSpec& b, std::string_view v) { return Flag(v, b.silent); }},
         {"fragment", "fragment",
          [](BoardSpec& b, std::string_view v) { return UnsignedInto(v, 0xFFFFFFFFu, b.fragment); }},
+        {"unplug_s", "unplug_s", [](BoardSpec& b, std::string_view v) { return Number(v, 0.0, b.unplugSeconds); }},
     };
     return keys;
 }

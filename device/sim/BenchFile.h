@@ -35,6 +35,7 @@ struct ModuleSpec {
     double swingSeconds = 60.0;   // its period
     ModuleEndpoints endpoints = ModuleEndpoints::Bulk;
     bool silent = false;
+    double unplugSeconds = 0.0;  // > 0: pulled out this long after the bench starts; 0: stays
 };
 
 struct BoardSpec {
@@ -52,6 +53,7 @@ struct BoardSpec {
     BoardEndpoints endpoints = BoardEndpoints::Bulk;
     bool silent = false;
     std::uint32_t fragment = 0;  // 0: replies in one piece; n: pieces of at most n bytes
+    double unplugSeconds = 0.0;  // as for modules
 };
 
 struct Bench {

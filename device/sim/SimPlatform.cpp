@@ -99,7 +99,7 @@ std::uint64_t SimPlatform::MonotonicMs() {
 
 bool SimPlatform::FindDevicePath(DeviceClass cls, unsigned n, std::string& path) {
     const bool module = cls == DeviceClass::Module;
-    if (n >= (module ? modules_.size() : boards_.size())) return Fail(LastError::Other);
+    if (n >= (module ? modules_.size() : boards_.size()) || Unplugged({cls, n})) return Fail(LastError::Other);
     path = std::string(module ? kModulePrefix : kBoardPrefix) + std::to_string(n);
     return true;
 }
@@ -117,6 +117,10 @@ Handle SimPlatform::OpenPath(const std::string& path) {
         Fail(LastError::Other);
         return kInvalidHandle;
     }
+    if (Unplugged(device)) {
+        Fail(LastError::Other);
+        return kInvalidHandle;
+    }
     const Handle handle = nextHandle_++;
     devices_.emplace(handle, device);
     return handle;
@@ -131,13 +135,21 @@ bool SimPlatform::Initialize(Handle device, Handle& iface) {
     return true;
 }
 
+// A device pulled out fails every exchange at once with the invalid-handle error, as the USB backend's
+// do once the system reports them gone; its handles can still be given back.
 const SimPlatform::DeviceRef* SimPlatform::Interface(Handle iface) {
     const auto it = interfaces_.find(iface);
-    if (it == interfaces_.end()) {
+    if (it == interfaces_.end() || Unplugged(it->second)) {
         Fail(LastError::InvalidHandle);
         return nullptr;
     }
     return &it->second;
+}
+
+bool SimPlatform::Unplugged(const DeviceRef& device) const {
+    const double after = device.cls == DeviceClass::Module ? modules_[device.index].Config().unplugSeconds
+                                                           : boards_[device.index].Config().unplugSeconds;
+    return after > 0.0 && clock_() >= after;
 }
 
 std::vector<PipeInfo> SimPlatform::Pipes(const DeviceRef& device) const {

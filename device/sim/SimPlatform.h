@@ -59,6 +59,7 @@ private:
 
     bool Fail(platform::LastError error);
     const DeviceRef* Interface(platform::Handle iface);
+    bool Unplugged(const DeviceRef& device) const;
     std::vector<platform::PipeInfo> Pipes(const DeviceRef& device) const;
     bool HasPipe(const DeviceRef& device, std::uint8_t pipeId) const;
 

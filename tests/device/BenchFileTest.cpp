@@ -32,6 +32,7 @@ noise_ua = 0.25
 swing_ua = 1
 swing_s = 30
 endpoints = iso
+unplug_s = 2.5
 
 [board]
 serial = KB-42
@@ -48,6 +49,7 @@ records_per_tick = 7
 endpoints = in-only
 silent = 1
 fragment = 3
+unplug_s = 0.5
 [board]
 serial_hex = FF 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E
 endpoints = out-only
@@ -73,6 +75,8 @@ endpoints = out-only
     EXPECT_EQ(generated.swingMicroamps, 1.0);
     EXPECT_EQ(generated.swingSeconds, 30.0);
     EXPECT_EQ(generated.endpoints, ModuleEndpoints::Isochronous);
+    EXPECT_EQ(generated.unplugSeconds, 2.5);
+    EXPECT_EQ(m.unplugSeconds, 0.0) << "stays plugged in";
     EXPECT_EQ(generated.serial, "M000001") << "distinct default serials";
     const BoardSpec& b = bench.boards[0];
     EXPECT_EQ(b.serial, SerialField("KB-42"));
@@ -89,6 +93,7 @@ endpoints = out-only
     EXPECT_EQ(b.endpoints, BoardEndpoints::InOnly);
     EXPECT_TRUE(b.silent);
     EXPECT_EQ(b.fragment, 3u);
+    EXPECT_EQ(b.unplugSeconds, 0.5);
     EXPECT_EQ(bench.boards[1].serial[0], 0xFF);
     EXPECT_EQ(bench.boards[1].serial[31], 0x1E);
     EXPECT_EQ(bench.boards[1].endpoints, BoardEndpoints::OutOnly);

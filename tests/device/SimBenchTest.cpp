@@ -302,6 +302,35 @@ TEST_F(SimBenchTest, SilentBoardTimesOutAtOnce) {
     EXPECT_EQ(sim.Board(0).Range(0), 3) << "a silent board still takes commands";
 }
 
+TEST_F(SimBenchTest, PulledOutDevicesFailEveryCallAtOnceWithTheInvalidHandle) {
+    Bench bench = OneOfEach();
+    bench.modules[0].unplugSeconds = now_ + 1.0;
+    bench.boards[0].unplugSeconds = now_ + 2.0;
+    SimPlatform& sim = Use(bench);
+    ASSERT_EQ(zor_.DetectZorDevice(0), 1);
+    ASSERT_EQ(pda_.OpenUsb(0), Status_Success);
+    now_ += 0.5;
+    unsigned int count = 0;
+    EXPECT_NE(zor_.GetZorVolt(0), -1.0);
+    EXPECT_EQ(pda_.GetQueueCount(0, &count), Status_Success);
+
+    now_ += 1.0;
+    EXPECT_EQ(zor_.GetZorData(0), 0.0);
+    EXPECT_EQ(zor_.GetZorVolt(0), -1.0);
+    EXPECT_EQ(pda_.GetQueueCount(0, &count), Status_Success) << "the board is still plugged in";
+    now_ += 1.0;
+    EXPECT_EQ(pda_.GetQueueCount(0, &count), Status_InvalidHandle);
+    KelLedStatus led = LedOff;
+    EXPECT_EQ(pda_.SetLed(0, PdaLed0, LedOn), Status_InvalidHandle);
+    EXPECT_EQ(pda_.GetLed(0, PdaLed0, &led), Status_InvalidHandle);
+    std::string path;
+    EXPECT_FALSE(sim.FindDevicePath(platform::DeviceClass::Board, 0, path)) << "no longer on the bus";
+
+    EXPECT_EQ(pda_.CloseUsb(0), Status_Success) << "its handles are still given back";
+    EXPECT_EQ(zor_.CloseZorDevice(0), 1);
+    EXPECT_EQ(sim.OpenHandles(), 0u);
+}
+
 TEST(SimBoardFrames, IgnoresWhatADeviceWouldIgnore) {
     SimBoard board(BoardSpec{}, 0, 0.0);
     const std::vector<std::uint8_t> header = {0xAA, 0xAA, 0x55, 0xAA, 0x55, 0x55, 0xAA, 0x55};
