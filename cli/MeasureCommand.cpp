@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "CliSupport.h"
+#include "DeviceLoss.h"
 #include "JournalWriter.h"
 #include "MeasureOutputs.h"
 #include "MeasurePlan.h"
@@ -80,20 +81,27 @@ bool LimitReached(const MeasurePlan& plan, long long ticks, int points) {
     return (plan.tickLimit > 0 && ticks >= plan.tickLimit) || (plan.pointLimit > 0 && points >= plan.pointLimit);
 }
 
-enum class RunEnd { Limit, Stopped, RecordFull, StreamFailed };
+enum class RunEnd { Limit, Stopped, RecordFull, StreamFailed, DeviceLost };
 
-RunEnd RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarnings& journal) {
+struct RunOutcome {
+    RunEnd end = RunEnd::Stopped;
+    int lostChannel = -1;
+};
+
+RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarnings& journal) {
     PointStream stream(plan.jsonStream);
     const bool streaming = std::any_of(plan.outputs.begin(), plan.outputs.end(),
                                        [](const PlannedOutput& output) { return output.kind == OutputKind::Stream; });
     ProgressLine progress;
+    DeviceLossWatch loss;
     const std::string unit = MicroampUnitText().toStdString();
     CatchStopSignals();
     session.devices.cycle.Start(plan.intervalText);
     // The cycle keeps the run's schedule, as for the form: each tick says how long to wait for the next.
     const auto started = std::chrono::steady_clock::now();
     std::chrono::milliseconds wait{kTickMilliseconds};
-    RunEnd end = RunEnd::Stopped;
+    RunOutcome outcome;
+    RunEnd& end = outcome.end;
     for (long long ticks = 1;; ++ticks) {
         std::this_thread::sleep_for(wait);
         if (StopRequested()) break;
@@ -107,6 +115,11 @@ RunEnd RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarnings
             break;
         }
         progress.Update(tick, session.state, points, std::chrono::steady_clock::now() - started);
+        outcome.lostChannel = loss.Check(session.devices.reader, session.state);
+        if (outcome.lostChannel >= 0) {
+            end = RunEnd::DeviceLost;
+            break;
+        }
         if (tick.recordFull) {
             end = RunEnd::RecordFull;
             break;
@@ -118,7 +131,7 @@ RunEnd RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarnings
     }
     session.devices.cycle.Stop();
     progress.Finish();
-    return end;
+    return outcome;
 }
 
 int RunMeasure(const MeasureCommandOptions& options) {
@@ -140,7 +153,8 @@ int RunMeasure(const MeasureCommandOptions& options) {
         journal = std::make_unique<JournalWriter>(journalPath);
         session.devices.cycle.SetRunLog(journal.get());
     }
-    const RunEnd end = RunCycle(plan, session, warnings);
+    const RunOutcome run = RunCycle(plan, session, warnings);
+    const RunEnd end = run.end;
     if (journal) {
         // Everything committed before the process ends, so the journal holds the run complete.
         journal->Flush();
@@ -157,6 +171,11 @@ int RunMeasure(const MeasureCommandOptions& options) {
     }
     const bool written = WriteRunFiles(plan.outputs, session.doc, present);
     if (end == RunEnd::StreamFailed) return Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
+    if (end == RunEnd::DeviceLost) {
+        return Fail(kExitDevice, ZorCli::tr("output %1: the device stopped answering; the run ended there (points stored: %2)")
+                                     .arg(OutputNumber(run.lostChannel))
+                                     .arg(session.doc.m_nCount));
+    }
     return written ? kExitDone : kExitFile;
 }
 

@@ -5,23 +5,45 @@
 namespace zor {
 namespace {
 constexpr double kBoardDisplayFactor = 1000.0;  // board records are nanoamperes
+
+constexpr ChannelReader::Outcome OutcomeOf(Kel_Status status) {
+    if (status == Status_Success) return ChannelReader::Outcome::Answered;
+    return status == Status_InvalidHandle ? ChannelReader::Outcome::Gone : ChannelReader::Outcome::Failed;
 }
+}  // namespace
 
 double ChannelReader::ReadChannel(int ch) {
     if (ch < 0) return 0.0;
-    if (ch < kModuleChannels) return m_modules.GetZorData(ch);
+    if (ch < kModuleChannels) {
+        const double reading = m_modules.GetZorData(ch);
+        m_outcome[ch] = reading == 0.0 ? Outcome::ZeroReading : Outcome::Answered;
+        return reading;
+    }
     return ReadBoardQueue(ch - kModuleChannels);
+}
+
+ChannelReader::Outcome ChannelReader::TakeOutcome(int ch) {
+    if (ch < 0 || ch >= kChannelCount) return Outcome::NotRead;
+    const Outcome outcome = m_outcome[ch];
+    m_outcome[ch] = Outcome::NotRead;
+    return outcome;
 }
 
 ChannelReader::BoardRead ChannelReader::ReadBoardPort(int port) {
     if (port < 0 || port >= kBoardDisplayPorts) return {};
+    Outcome unused = Outcome::NotRead;
+    Outcome& outcome = port < kBoardPorts ? m_outcome[kModuleChannels + port] : unused;
     m_display.m_bQueueFlagA[port] = false;
     m_display.m_bQueueFlagB[port] = false;
     unsigned int count = 0;
-    if (m_boards.GetQueueCount(port, &count) != Status_Success) return {};
+    Kel_Status status = m_boards.GetQueueCount(port, &count);
+    outcome = OutcomeOf(status);
+    if (status != Status_Success) return {};
     const unsigned int n = count & kMaxQueueRead;
     if (n == 0) return {0.0, true};
-    if (m_boards.ReadQueue2(port, m_records, n) != Status_Success) return {};
+    status = m_boards.ReadQueue2(port, m_records, n);
+    outcome = OutcomeOf(status);
+    if (status != Status_Success) return {};
 
     double sum = 0.0;
     bool flagA = false;

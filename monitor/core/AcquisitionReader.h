@@ -7,6 +7,7 @@
 #include <KelDeviceCtrl.h>
 
 #include "AcquisitionDevices.h"
+#include "MonitorState.h"
 
 namespace zor {
 
@@ -32,6 +33,13 @@ public:
     };
     BoardRead ReadBoardPort(int port);
 
+    // How a channel's latest reading went, for a caller that must notice a device that has gone. A module
+    // gives no status: its failed exchange reads 0.0, so a zero reading only makes it a suspect. A board
+    // port's handle that the library calls invalid belongs to a board that is gone (its ports were open).
+    enum class Outcome { NotRead, Answered, ZeroReading, Failed, Gone };
+    // The outcome of the channel's readings since the last call, which forgets it.
+    Outcome TakeOutcome(int ch);
+
     const BoardDisplay& Display() const { return m_display; }
     ModuleAccess& Modules() { return m_modules; }
     BoardAccess& Boards() { return m_boards; }
@@ -40,6 +48,7 @@ private:
     ModuleAccess& m_modules;
     BoardAccess& m_boards;
     BoardDisplay m_display;
+    Outcome m_outcome[kChannelCount] = {};
     Kel_QueueData2 m_records[kQueueBufferRecords];  // kept here so a tick allocates nothing
 };
 

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -190,6 +191,44 @@ TEST_F(ZorCli, MeasureJournalsItsRunForRunsAndRecover) {
               0);
     EXPECT_EQ(err, "zor-cli: the run journal " + blocked + " cannot be written; the measurement goes on without it\n");
     EXPECT_EQ(ReadFile(dir / "d.csv"), measured);
+}
+
+// A device pulled out mid-run ends the run with the device error; the points stored until then are
+// written, and the line names the output. Without the loss the run would go on for a minute. A module
+// that truly reads zero (what a failed reading also gives) is not taken for lost.
+TEST_F(ZorCli, ADeviceLostMidRunEndsTheRunWithItsOutputAndKeepsThePoints) {
+    struct Case {
+        const char* bench;
+        int exitCode;
+        const char* lostOutput;
+    };
+    const Case cases[] = {
+        {"[module]\nreading = +001.00uA\nunplug_s = 1\n[board]\n", 1, "output 1: "},
+        {"[module]\nreading = +001.00uA\n[board]\nunplug_s = 1\n", 1, "output 5: "},
+        {"[module]\nreading = +000.00uA\n[board]\nrecords_per_tick = 0\n", 0, nullptr},
+    };
+    for (const Case& lost : cases) {
+        SCOPED_TRACE(lost.bench);
+        std::ofstream(dir / "bench.txt") << lost.bench;
+        std::string err;
+        const std::string limit = lost.lostOutput != nullptr ? "60s" : "3s";
+        EXPECT_EQ(RunZorCli({"measure", "--simulate=" + In("bench.txt"), "--interval", "0.1", "--duration", limit,
+                             "--no-journal", "-o", In("run.csv")},
+                            {}, nullptr, &err),
+                  lost.exitCode);
+        const std::string csv = ReadFile(dir / "run.csv");
+        const auto points = std::count(csv.begin(), csv.end(), '\n');
+        EXPECT_GT(points, 0);
+        EXPECT_EQ(csv.substr(0, 5), "0.00,");
+        if (lost.lostOutput == nullptr) {
+            EXPECT_EQ(points, 30);
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        EXPECT_EQ(err, "zor-cli: " + std::string(lost.lostOutput) +
+                           "the device stopped answering; the run ended there (points stored: " +
+                           std::to_string(points) + ")\n");
+    }
 }
 
 struct RefusalCase {
