@@ -17,6 +17,7 @@ DeviceSpec EmulatedBench::Next(std::uint16_t productId) {
 EmulatedDevice& EmulatedBench::AddModule(const sim::ModuleSpec& config) {
     sim::SimModule& module = modules_.emplace_back(config, static_cast<unsigned>(modules_.size()));
     EmulatedDevice& device = bus_.Plug(Next(0x0d01));
+    moduleDevices_.push_back(&device);
     device.AnswerWith([&module](const Bytes& written) {
         module.Receive(written.data(), static_cast<std::uint32_t>(written.size()), 0.0);
         Bytes reply(64);
@@ -33,6 +34,7 @@ EmulatedDevice& EmulatedBench::AddBoard(const sim::BoardSpec& config) {
     DeviceSpec usb = Next(0x0d02);
     usb.interfaces = {InterfaceSpec{0, {{0x02, EndpointKind::Bulk}, {0x86, EndpointKind::Bulk}}}};
     EmulatedDevice& device = bus_.Plug(usb);
+    boardDevices_.push_back(&device);
     device.AnswerWith([&board, this](const Bytes& written) {
         board.Receive(written.data(), static_cast<std::uint32_t>(written.size()), Seconds());
         Bytes reply;

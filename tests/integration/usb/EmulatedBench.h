@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace kel::test::usb {
 
@@ -32,6 +33,11 @@ public:
 
     // Moves the boards' clock on by one 100 ms tick of theirs.
     void AdvanceTick() { ++ticks_; }
+    // Pulls a module or board out of the bus, as a cable that comes loose, and plugs it back in.
+    void UnplugModule(std::size_t n) { bus_.Unplug(*moduleDevices_.at(n)); }
+    void ReplugModule(std::size_t n) { bus_.Replug(*moduleDevices_.at(n)); }
+    void UnplugBoard(std::size_t n) { bus_.Unplug(*boardDevices_.at(n)); }
+    void ReplugBoard(std::size_t n) { bus_.Replug(*boardDevices_.at(n)); }
 
 private:
     DeviceSpec Next(std::uint16_t productId);
@@ -42,6 +48,8 @@ private:
     std::atomic<int> ticks_{0};
     std::deque<sim::SimModule> modules_;  // a deque keeps their addresses while more are added
     std::deque<sim::SimBoard> boards_;
+    std::vector<EmulatedDevice*> moduleDevices_;
+    std::vector<EmulatedDevice*> boardDevices_;
     EmulatedBus bus_;  // last, so its devices stop answering before the firmware goes
     std::uint8_t nextPort_ = 1;
 };

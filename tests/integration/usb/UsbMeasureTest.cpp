@@ -100,6 +100,30 @@ TEST_F(UsbBench, DetectMeasureStopAndExport) {
               "0.40,12.3400,0.40,0.5000,0.40,2.5000,0.40,0.0400\r\n");
 }
 
+// What a run needs to notice a cable that came loose: the board's calls fail with the invalid handle at
+// once; a module's reading cannot say it failed (0.0), but its control-voltage query can (-1.0).
+TEST_F(UsbBench, AVanishedDeviceShowsInTheReadingsOutcomes) {
+    using Outcome = zor::ChannelReader::Outcome;
+    zor::DetectChannels(state, modules, boards);
+    ASSERT_EQ(cycle.Start("0.1"), zor::StartResult::Started);
+    TickAfterTimer();
+    EXPECT_EQ(reader.TakeOutcome(0), Outcome::Answered);
+    EXPECT_EQ(reader.TakeOutcome(5), Outcome::Answered);
+    EXPECT_EQ(reader.TakeOutcome(5), Outcome::NotRead) << "taken once";
+
+    bench.UnplugModule(0);
+    bench.UnplugBoard(1);
+    TickAfterTimer();
+    EXPECT_EQ(reader.TakeOutcome(0), Outcome::ZeroReading);
+    EXPECT_EQ(zor.GetZorVolt(0), -1.0);
+    EXPECT_EQ(reader.TakeOutcome(1), Outcome::Answered) << "the other module is still there";
+    EXPECT_EQ(reader.TakeOutcome(5), Outcome::Gone);
+    EXPECT_EQ(reader.TakeOutcome(4), Outcome::Answered);
+    cycle.Stop();
+    bench.ReplugModule(0);
+    bench.ReplugBoard(1);
+}
+
 TEST_F(UsbBench, DiagnosticNamesTheBenchDevicesWithTheirClasses) {
     libusb_context* context = nullptr;
     ASSERT_EQ(libusb_init(&context), 0);
