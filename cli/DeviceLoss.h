@@ -8,6 +8,11 @@
 
 namespace zor::cli {
 
+struct LostDevice {
+    int channel = -1;          // -1: none
+    int firstFailedPoint = 0;  // the first point whose average took one of its failed readings
+};
+
 // A board whose handle the library calls invalid is gone at once. Any channel whose exchanges failed on
 // every tick for a second of the run's schedule is lost too: that is a device that stopped answering.
 // A module cannot say that its reading failed, so a zero reading is followed by a control-voltage query,
@@ -16,11 +21,13 @@ class DeviceLossWatch {
 public:
     static constexpr int kSilentTicks = 10;
 
-    // After each tick of the run; the first channel found lost, or -1.
-    int Check(ChannelReader& reader, const MonitorState& state);
+    // After each tick of the run; point is the index of the point that the tick's readings went into
+    // (the record's count before the tick). The first channel found lost, if any.
+    LostDevice Check(ChannelReader& reader, const MonitorState& state, int point);
 
 private:
     int m_silentTicks[kChannelCount] = {};
+    int m_firstSilentPoint[kChannelCount] = {};
 };
 
 }  // namespace zor::cli

@@ -85,8 +85,24 @@ enum class RunEnd { Limit, Stopped, RecordFull, StreamFailed, DeviceLost };
 
 struct RunOutcome {
     RunEnd end = RunEnd::Stopped;
-    int lostChannel = -1;
+    LostDevice lost;
 };
+
+// The points stored after the device stopped answering hold its failed readings (0.0) in their averages;
+// they stay, as in the journal and the stream, and the line says how many they are.
+int FailLostDevice(const LostDevice& lost, int stored) {
+    const int tainted = stored - lost.firstFailedPoint;
+    const QString what = tainted > 0 ? ZorCli::tr("output %1: the device stopped answering; the run ended there "
+                                                  "(points stored: %2, the last %3 with its failed readings)")
+                                           .arg(OutputNumber(lost.channel))
+                                           .arg(stored)
+                                           .arg(tainted)
+                                     : ZorCli::tr("output %1: the device stopped answering; the run ended there "
+                                                  "(points stored: %2)")
+                                           .arg(OutputNumber(lost.channel))
+                                           .arg(stored);
+    return Fail(kExitDevice, what);
+}
 
 RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarnings& journal) {
     PointStream stream(plan.jsonStream);
@@ -105,6 +121,7 @@ RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarn
     for (long long ticks = 1;; ++ticks) {
         std::this_thread::sleep_for(wait);
         if (StopRequested()) break;
+        const int pointOfThisTick = session.doc.m_nCount;
         const TickResult& tick = session.devices.cycle.Tick(unit);
         wait = tick.wait;
         if (tick.fellBehind) Warn(FallingBehindText());
@@ -115,8 +132,8 @@ RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarn
             break;
         }
         progress.Update(tick, session.state, points, std::chrono::steady_clock::now() - started);
-        outcome.lostChannel = loss.Check(session.devices.reader, session.state);
-        if (outcome.lostChannel >= 0) {
+        outcome.lost = loss.Check(session.devices.reader, session.state, pointOfThisTick);
+        if (outcome.lost.channel >= 0) {
             end = RunEnd::DeviceLost;
             break;
         }
@@ -171,11 +188,7 @@ int RunMeasure(const MeasureCommandOptions& options) {
     }
     const bool written = WriteRunFiles(plan.outputs, session.doc, present);
     if (end == RunEnd::StreamFailed) return Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
-    if (end == RunEnd::DeviceLost) {
-        return Fail(kExitDevice, ZorCli::tr("output %1: the device stopped answering; the run ended there (points stored: %2)")
-                                     .arg(OutputNumber(run.lostChannel))
-                                     .arg(session.doc.m_nCount));
-    }
+    if (end == RunEnd::DeviceLost) return FailLostDevice(run.lost, session.doc.m_nCount);
     return written ? kExitDone : kExitFile;
 }
 

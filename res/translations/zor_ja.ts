@@ -480,6 +480,10 @@ t</source>
         <translation>出力 %1: デバイスが応答しなくなりました。測定はそこで終了しました (保存した点数: %2)</translation>
     </message>
     <message>
+        <source>output %1: the device stopped answering; the run ended there (points stored: %2, the last %3 with its failed readings)</source>
+        <translation>出力 %1: デバイスが応答しなくなりました。測定はそこで終了しました (保存した点数: %2、最後の %3 点は応答のなかった読み取りを含みます)</translation>
+    </message>
+    <message>
         <source>Detect, apply the settings given, measure and write the points.</source>
         <translation>デバイスを検出し、指定された設定を適用して測定し、測定点を書き出します。</translation>
     </message>

@@ -194,18 +194,20 @@ TEST_F(ZorCli, MeasureJournalsItsRunForRunsAndRecover) {
 }
 
 // A device pulled out mid-run ends the run with the device error; the points stored until then are
-// written, and the line names the output. Without the loss the run would go on for a minute. A module
-// that truly reads zero (what a failed reading also gives) is not taken for lost.
+// written, and the line names the output and counts the points that averaged its failed readings: a
+// board is gone at once, a module after a second without an answer. Without the loss the run would go on
+// for a minute. A module that truly reads zero (what a failed reading also gives) is not taken for lost.
 TEST_F(ZorCli, ADeviceLostMidRunEndsTheRunWithItsOutputAndKeepsThePoints) {
     struct Case {
         const char* bench;
         int exitCode;
         const char* lostOutput;
+        int pointsWithFailedReadings;
     };
     const Case cases[] = {
-        {"[module]\nreading = +001.00uA\nunplug_s = 1\n[board]\n", 1, "output 1: "},
-        {"[module]\nreading = +001.00uA\n[board]\nunplug_s = 1\n", 1, "output 5: "},
-        {"[module]\nreading = +000.00uA\n[board]\nrecords_per_tick = 0\n", 0, nullptr},
+        {"[module]\nreading = +001.00uA\nunplug_s = 1\n[board]\n", 1, "output 1: ", 10},
+        {"[module]\nreading = +001.00uA\n[board]\nunplug_s = 1\n", 1, "output 5: ", 1},
+        {"[module]\nreading = +000.00uA\n[board]\nrecords_per_tick = 0\n", 0, nullptr, 0},
     };
     for (const Case& lost : cases) {
         SCOPED_TRACE(lost.bench);
@@ -227,7 +229,8 @@ TEST_F(ZorCli, ADeviceLostMidRunEndsTheRunWithItsOutputAndKeepsThePoints) {
         }
         EXPECT_EQ(err, "zor-cli: " + std::string(lost.lostOutput) +
                            "the device stopped answering; the run ended there (points stored: " +
-                           std::to_string(points) + ")\n");
+                           std::to_string(points) + ", the last " + std::to_string(lost.pointsWithFailedReadings) +
+                           " with its failed readings)\n");
     }
 }
 
