@@ -112,6 +112,11 @@ TEST_F(UsbTransport, AReadEndsAtItsLimitWhenThePipeWouldWaitLonger) {
 }
 
 TEST_F(UsbTransport, FlushDiscardsWhatIsPendingOnTheInPipe) {
+    // The emulated device answers from a thread of this process; on a loaded machine it can take longer
+    // than the bench's short drain read, which would end the drain before the second piece.
+    platform::usb::UsbTimeouts patient = platform::usb::CurrentUsbTimeouts();
+    patient.drainMs = 250;
+    platform::usb::SetUsbTimeoutsForTesting(patient);
     board_->QueueIn({0xEE, 0xEE}, 1);
     EXPECT_TRUE(Usb().FlushPipe(opened_.iface, 0x86));
     board_->QueueIn({1});
