@@ -123,13 +123,7 @@ bool PlanOutputs(const MeasureOptions& options, MeasurePlan* plan, int* code) {
             continue;
         }
         OutputKind kind = OutputKind::Csv;
-        if (HasSuffix(path, kRecordFileExtension)) {
-            kind = OutputKind::Record;
-        } else if (!HasSuffix(path, ".csv")) {
-            *code = Refuse("-o", path, ZorCli::tr("the file name must end in .csv or .kelzord"));
-            return false;
-        }
-        if (!FolderTakesFile(path, code)) return false;
+        if (!FileOutputKind(path, &kind, code) || !FolderTakesFile(path, code)) return false;
         plan->outputs.push_back({kind, path});
     }
     if (options.json && !stream) {
@@ -141,6 +135,18 @@ bool PlanOutputs(const MeasureOptions& options, MeasurePlan* plan, int* code) {
 }
 
 }  // namespace
+
+bool FileOutputKind(const std::string& path, OutputKind* kind, int* code) {
+    if (HasSuffix(path, kRecordFileExtension)) {
+        *kind = OutputKind::Record;
+    } else if (HasSuffix(path, ".csv")) {
+        *kind = OutputKind::Csv;
+    } else {
+        *code = Refuse("-o", path, ZorCli::tr("the file name must end in .csv or .kelzord"));
+        return false;
+    }
+    return true;
+}
 
 long long DurationTicks(const std::string& text) {
     double seconds = 0.0;

@@ -45,6 +45,10 @@ struct MeasurePlan {
 // form's own message where the form has one), a file error for an output that cannot be created.
 bool MakeMeasurePlan(const MeasureOptions& options, MeasurePlan* plan, int* code);
 
+// A file output's kind from its name's ending (.csv or .kelzord, in any case); false after the usage
+// error line, with the exit code in *code.
+bool FileOutputKind(const std::string& path, OutputKind* kind, int* code);
+
 // "90s", "10m", "2h" or plain seconds, as a count of 100 ms ticks (at least 1); 0 when not understood.
 long long DurationTicks(const std::string& text);
 

@@ -1,13 +1,11 @@
 // zor-cli recover RUN -o FILE: one journaled run as a record file or as the form's CSV of its points.
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
 #include <memory>
 
 #include "CliSupport.h"
-#include "CsvWriter.h"
-#include "MonitorTexts.h"
-#include "RecordFile.h"
+#include "MeasureOutputs.h"
+#include "MeasurePlan.h"
 #include "RunJournal.h"
 
 namespace zor::cli {
@@ -19,12 +17,9 @@ struct RecoverOptions {
 };
 
 int RunRecover(const RecoverOptions& options) {
-    const QString output = QString::fromStdString(options.output);
-    const bool record = output.endsWith(QLatin1String(kRecordFileExtension), Qt::CaseInsensitive);
-    if (!record && !output.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
-        return Fail(kExitUsage, QStringLiteral("-o %1: ").arg(output) +
-                                    ZorCli::tr("the file name must end in .csv or .kelzord"));
-    }
+    PlannedOutput output{OutputKind::Csv, options.output};
+    int code = kExitDone;
+    if (!FileOutputKind(options.output, &output.kind, &code)) return code;
     std::string error;
     const std::unique_ptr<RunJournal> journal = RunJournal::Open(RunJournal::DefaultPath(), &error);
     if (!journal) {
@@ -42,16 +37,9 @@ int RunRecover(const RecoverOptions& options) {
     if (!journal->LoadRun(run->id, doc, nullptr, &error)) {
         return Fail(kExitFile, QString::fromStdString(journal->Path().string() + ": " + error));
     }
-    if (record) {
-        std::error_code reason;
-        const RecordFileStatus saved = SaveRecordFile(doc, output, &reason);
-        return saved == RecordFileStatus::Ok ? kExitDone : FailRecordFile(static_cast<int>(saved), output, false, reason);
-    }
     int present[kChannelCount] = {};
     for (int ch = 0; ch < kChannelCount; ++ch) present[ch] = run->settings.present[ch] ? 1 : 0;
-    std::error_code reason;
-    const CsvStatus written = WriteCsvFile(std::filesystem::path(options.output), doc, present, &reason);
-    return written == CsvStatus::Ok ? kExitDone : FailCsvFile(written, output, reason);
+    return WriteRunFiles({output}, doc, present) ? kExitDone : kExitFile;
 }
 
 }  // namespace
