@@ -64,11 +64,16 @@ zor::RunSettings EightChannels() {
     return run;
 }
 
-// What the cycle does per stored point, and the tick's question for notices.
-inline void JournalOnePoint(zor::JournalWriter& writer, const CTestZorDoc& doc, int index) {
+// What the cycle hands the writer per stored point.
+inline void AddRecordPoint(zor::JournalWriter& writer, const CTestZorDoc& doc, int index) {
     double values[zor::kJournalChannels];
     for (int ch = 0; ch < zor::kJournalChannels; ++ch) values[ch] = doc.m_dValue[ch][index];
     writer.AddPoint(index, index * 0.1, values);
+}
+
+// The point, and the tick's question for notices.
+inline void JournalOnePoint(zor::JournalWriter& writer, const CTestZorDoc& doc, int index) {
+    AddRecordPoint(writer, doc, index);
     benchmark::DoNotOptimize(writer.TakeNotice());
 }
 
@@ -101,9 +106,7 @@ void BM_WriterMillionPointRun(benchmark::State& state) {
         zor::JournalWriter writer(dir.Path());
         writer.BeginRun(EightChannels());
         for (int index = 0; index < kRunPoints; ++index) {
-            double values[zor::kJournalChannels];
-            for (int ch = 0; ch < zor::kJournalChannels; ++ch) values[ch] = doc.m_dValue[ch][index];
-            writer.AddPoint(index, index * 0.1, values);
+            AddRecordPoint(writer, doc, index);
             if ((index + 1) % 4096 == 0) writer.Flush();  // the queue is never overrun
         }
         writer.EndRun(zor::RunEnd::Stopped);
@@ -129,11 +132,7 @@ void BM_WriterCommitAtRunPace(benchmark::State& state) {
     writer.BeginRun(EightChannels());
     int index = 0;
     for (auto _ : state) {
-        for (int k = 0; k < 2; ++k, ++index) {
-            double values[zor::kJournalChannels];
-            for (int ch = 0; ch < zor::kJournalChannels; ++ch) values[ch] = doc.m_dValue[ch][index];
-            writer.AddPoint(index, index * 0.1, values);
-        }
+        for (int k = 0; k < 2; ++k, ++index) AddRecordPoint(writer, doc, index);
         writer.Flush();
     }
 }
