@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -79,7 +80,11 @@ Problem Number(std::string_view value, double min, double& out) {
     if (value.empty() || error != std::errc{} || end != value.data() + value.size() || !std::isfinite(n)) {
         return "not a number";
     }
-    if (n < min) return "number below " + std::to_string(min);
+    if (n < min) {
+        char bound[32];
+        std::snprintf(bound, sizeof bound, "%g", min);  // "0.1", not std::to_string's "0.100000"
+        return std::string("number below ") + bound;
+    }
     out = n;
     return {};
 }

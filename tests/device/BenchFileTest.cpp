@@ -143,6 +143,7 @@ TEST(BenchFile, RefusesMistakesNamingTheLine) {
         {"[module]\ncontrol_mv = 12abc\n", 2, "whole number"},
         {"[module]\ncurrent_ua = 1,5\n", 2, "not a number"},
         {"[module]\nnoise_ua = -1\n", 2, "below"},
+        {"[board]\nunplug_s = -1\n", 2, "'unplug_s': number below 0"},
         {"[module]\ncurrent_ua = nan\n", 2, "not a number"},
         {"[module]\nreading = +0123456789012\n", 2, "longer than 12"},
         {"[module]\nreading = +1.0uA\ncurrent_ua = 2\n", 3, "contradicts"},
@@ -168,6 +169,10 @@ TEST(BenchFile, RefusesMistakesNamingTheLine) {
         EXPECT_EQ(error.Describe().rfind("bench.txt:" + std::to_string(c.line) + ": ", 0), 0u) << error.Describe();
         EXPECT_EQ(bench.modules.size(), 1u) << "a refused file changes nothing";
     }
+    Bench bench;
+    BenchError error;
+    ASSERT_FALSE(ParseBench("[module]\nswing_s = 0.05\n", "bench.txt", bench, error));
+    EXPECT_EQ(error.message, "'swing_s': number below 0.1") << "the bound as written, not with six decimals";
 }
 
 // A bench file is a regular file of at most 1 MB: a folder is not an empty bench, and a device or a pipe
