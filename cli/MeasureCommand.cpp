@@ -1,5 +1,6 @@
 // zor-cli measure: detection, the operator's settings, then the form's acquisition cycle at its 100 ms
-// pace until the duration, the point count or Ctrl+C ends it; the points go to files and standard output.
+// pace until the duration, the point count, a stop signal or a closed standard output ends it; the points
+// go to files and standard output.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -104,6 +105,12 @@ int FailLostDevice(const LostDevice& lost, int stored) {
     return Fail(kExitDevice, what);
 }
 
+// A reader that closed the pipe (`| head -2`) has what it wanted: the run ends as Ctrl+C ends it. So does
+// one whose terminal hung up while a stop signal was on its way.
+RunEnd StreamEnd(StreamWrite written) {
+    return written == StreamWrite::ReaderGone || StopRequested() ? RunEnd::Stopped : RunEnd::StreamFailed;
+}
+
 RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarnings& journal) {
     PointStream stream(plan.jsonStream);
     const bool streaming = std::any_of(plan.outputs.begin(), plan.outputs.end(),
@@ -127,9 +134,12 @@ RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarn
         if (tick.fellBehind) Warn(FallingBehindText());
         journal.Report(tick.journalNotice);
         const int points = session.doc.m_nCount;
-        if (streaming && !stream.WriteNewPoints(session.doc, session.state.m_bPresent)) {
-            end = RunEnd::StreamFailed;
-            break;
+        if (streaming) {
+            const StreamWrite written = stream.WriteNewPoints(session.doc, session.state.m_bPresent);
+            if (written != StreamWrite::Written) {
+                end = StreamEnd(written);
+                break;
+            }
         }
         progress.Update(tick, session.state, points, std::chrono::steady_clock::now() - started);
         outcome.lost = loss.Check(session.devices.reader, session.state, pointOfThisTick);
@@ -172,6 +182,17 @@ int RunMeasure(const MeasureCommandOptions& options) {
     }
     const RunOutcome run = RunCycle(plan, session, warnings);
     const RunEnd end = run.end;
+
+    int present[kChannelCount];
+    std::copy(std::begin(session.state.m_bPresent), std::end(session.state.m_bPresent), present);
+    if (end == RunEnd::RecordFull) {
+        Fail(kExitDone, ZorCli::tr("the record is full (1,000,000 points): the run ended there"));
+    }
+    // The files first: releasing a device that stopped answering and the journal's last commit on a slow
+    // disk may take a while, and a kill that follows the stop signal after a grace period must not find
+    // the files unwritten.
+    const bool written = WriteRunFiles(plan.outputs, session.doc, present);
+    session.Release();
     if (journal) {
         // Everything committed before the process ends, so the journal holds the run complete.
         journal->Flush();
@@ -179,14 +200,6 @@ int RunMeasure(const MeasureCommandOptions& options) {
         session.devices.cycle.SetRunLog(nullptr);
         journal.reset();
     }
-
-    int present[kChannelCount];
-    std::copy(std::begin(session.state.m_bPresent), std::end(session.state.m_bPresent), present);
-    session.Release();
-    if (end == RunEnd::RecordFull) {
-        Fail(kExitDone, ZorCli::tr("the record is full (1,000,000 points): the run ended there"));
-    }
-    const bool written = WriteRunFiles(plan.outputs, session.doc, present);
     if (end == RunEnd::StreamFailed) return Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
     if (end == RunEnd::DeviceLost) return FailLostDevice(run.lost, session.doc.m_nCount);
     return written ? kExitDone : kExitFile;

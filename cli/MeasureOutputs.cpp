@@ -44,18 +44,20 @@ void PointStream::BuildJsonLine(const CTestZorDoc& doc, const int (&present)[kCh
     m_line += first ? "null,\"outputs\":{}}\n" : "}}\n";
 }
 
-bool PointStream::WriteNewPoints(const CTestZorDoc& doc, const int (&present)[kChannelCount]) {
+StreamWrite PointStream::WriteNewPoints(const CTestZorDoc& doc, const int (&present)[kChannelCount]) {
     for (; m_written < doc.m_nCount; ++m_written) {
         if (m_json) {
             BuildJsonLine(doc, present, m_written);
         } else {
             BuildCsvLine(m_line, doc, present, m_written);
         }
-        if (std::fwrite(m_line.data(), 1, m_line.size(), stdout) != m_line.size()) return false;
         // A reader at the other end of a pipe sees each point as it is stored.
-        if (std::fflush(stdout) != 0) return false;
+        errno = 0;
+        if (std::fwrite(m_line.data(), 1, m_line.size(), stdout) != m_line.size() || std::fflush(stdout) != 0) {
+            return errno == EPIPE ? StreamWrite::ReaderGone : StreamWrite::Failed;
+        }
     }
-    return true;
+    return StreamWrite::Written;
 }
 
 bool WriteRunFiles(const std::vector<PlannedOutput>& outputs, const CTestZorDoc& doc,

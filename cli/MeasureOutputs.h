@@ -12,12 +12,18 @@
 
 namespace zor::cli {
 
+// How standard output took the newest points.
+enum class StreamWrite {
+    Written,
+    ReaderGone,  // the reading end of the pipe was closed (`| head -2`): nobody wants more points
+    Failed,      // any other failure (a full disk behind a redirection)
+};
+
 class PointStream {
 public:
     explicit PointStream(bool json) : m_json(json) {}
-    // Writes and flushes one line per point from the last one written up to doc.m_nCount; false when
-    // standard output no longer takes them.
-    bool WriteNewPoints(const CTestZorDoc& doc, const int (&present)[kChannelCount]);
+    // Writes and flushes one line per point from the last one written up to doc.m_nCount.
+    StreamWrite WriteNewPoints(const CTestZorDoc& doc, const int (&present)[kChannelCount]);
 
 private:
     void BuildJsonLine(const CTestZorDoc& doc, const int (&present)[kChannelCount], int point);

@@ -21,10 +21,14 @@ void CatchStopSignals() {
     struct sigaction action = {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    // The first signal asks; the handler is then reset, so a second one ends the program as usual.
-    action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // No SA_RESETHAND: a second signal must find the handler again, not the default that ends the program
+    // while the files are written. SA_RESTART keeps the writes of the files and the stream going.
+    action.sa_flags = SA_RESTART;
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP}) sigaction(stop, &action, nullptr);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 bool StopRequested() { return g_stopRequested != 0; }

@@ -1,5 +1,5 @@
-// The end of a run without a window: Ctrl+C and SIGTERM, and the progress line on a terminal. The pace is
-// the acquisition cycle's own schedule, as in the form.
+// The end of a run without a window: Ctrl+C, SIGTERM, SIGHUP and a reader that went away, and the
+// progress line on a terminal. The pace is the acquisition cycle's own schedule, as in the form.
 #ifndef ZOR_CLI_RUNCONTROL_H
 #define ZOR_CLI_RUNCONTROL_H
 
@@ -11,8 +11,11 @@
 
 namespace zor::cli {
 
-// Ctrl+C and SIGTERM ask the run to end; the loop looks at the request after each tick, so the run ends
-// within a tick and its file is written. A second Ctrl+C ends the program at once.
+// Ctrl+C, SIGTERM and SIGHUP (a terminal or an SSH session that went away) ask the run to end; the loop
+// looks at the request after each tick, so the run ends within a tick and its files are written. The
+// handlers stay in place: a repeated signal (timeout(1) sends one to the program and one to its group)
+// asks again and never cuts the writing short. SIGPIPE is ignored, so a closed standard output shows as
+// a write that fails with EPIPE instead of ending the program.
 void CatchStopSignals();
 bool StopRequested();
 

@@ -86,12 +86,18 @@ bool ZorCliProcess::ReadLine(std::string* line) {
             return true;
         }
         char buffer[4096];
+        if (m_out < 0) return false;
         const ssize_t n = read(m_out, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         m_pending.append(buffer, static_cast<std::size_t>(n));
         m_stdout.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+void ZorCliProcess::CloseStdout() {
+    if (m_out >= 0) close(m_out);
+    m_out = -1;
 }
 
 bool ZorCliProcess::Running() {
@@ -105,7 +111,7 @@ bool ZorCliProcess::Running() {
 void ZorCliProcess::Signal(int signal) { kill(m_pid, signal); }
 
 int ZorCliProcess::Wait() {
-    const std::string rest = ReadAll(m_out);
+    const std::string rest = m_out >= 0 ? ReadAll(m_out) : std::string();
     m_pending += rest;
     m_stdout += rest;
     DrainStderr();

@@ -19,6 +19,8 @@ public:
 
     // The next line of standard output without its line end; false at the end of the output.
     bool ReadLine(std::string* line);
+    // Closes the reading end of standard output, as `| head -2` does once it has its lines.
+    void CloseStdout();
     bool Running();
     void Signal(int signal);
     // Waits for the end; the exit code, or 128 + signal when a signal ended it.

@@ -6,10 +6,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QDateTime>
@@ -122,6 +124,59 @@ TEST_F(ZorCli, StreamsPointsWhileRunningAndCtrlCStillWritesTheFile) {
     ASSERT_EQ(RunZorCli({"runs"}, {}, &runs, nullptr), 0);
     const std::string points = std::to_string(std::count(file.begin(), file.end(), '\n'));
     EXPECT_TRUE(runs.ends_with("  " + points + " points  stop\n")) << runs;
+}
+
+// Whatever ends a run from outside, it ends as Ctrl+C ends it: a reader that closes the pipe after two
+// lines (`| head -2`), or a stop signal sent again and again until the program is gone, as timeout(1) sends
+// it twice and a closing terminal sends SIGHUP to the whole group. Each time the files hold every point
+// stored, the journal lists the run as stopped with those points, and the exit status is 0. The point
+// limit only keeps a broken program from running for ever: it is never reached.
+TEST_F(ZorCli, ARunEndedFromOutsideWritesItsFilesAndEndsItsJournalRun) {
+    struct Case {
+        const char* name;
+        int signal;  // 0: the reader closes standard output instead
+    };
+    const Case cases[] = {{"closed pipe", 0}, {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    for (const Case& ending : cases) {
+        SCOPED_TRACE(ending.name);
+        const std::string csv = In((std::string(ending.name) + ".csv").c_str());
+        const std::string record = In((std::string(ending.name) + ".kelzord").c_str());
+        ZorCliProcess run({"measure", "--simulate=" + kModulesBench, "--interval", "0.1", "--points", "600", "-o", "-",
+                           "-o", csv, "-o", record});
+        std::string streamed;
+        std::string line;
+        for (int i = 0; i < 2 && run.ReadLine(&line); ++i) streamed += line + "\r\n";
+        ASSERT_EQ(streamed, "0.00,12.3400,0.00,0.5000\r\n0.10,12.3400,0.10,0.5000\r\n");
+        if (ending.signal == 0) {
+            run.CloseStdout();
+        } else {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (run.Running() && std::chrono::steady_clock::now() < deadline) {
+                run.Signal(ending.signal);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+        EXPECT_EQ(run.Stderr(), "");
+
+        const std::string file = ReadFile(csv);
+        const auto points = std::count(file.begin(), file.end(), '\n');
+        EXPECT_EQ(file.substr(0, streamed.size()), streamed);
+        EXPECT_LT(points, 600);
+        if (ending.signal != 0) {
+            // Everything streamed after the first two lines is in the file as well.
+            std::string rest;
+            while (run.ReadLine(&line)) rest += line + "\r\n";
+            EXPECT_EQ(file, streamed + rest);
+        }
+        CTestZorDoc doc(CTestZorDoc::IntervalProfile::Untouched);
+        ASSERT_EQ(LoadRecordFile(doc, QString::fromStdString(record)), RecordFileStatus::Ok);
+        EXPECT_EQ(doc.m_nCount, points);
+
+        std::string runs;
+        ASSERT_EQ(RunZorCli({"runs"}, {}, &runs, nullptr), 0);
+        EXPECT_TRUE(runs.ends_with("  " + std::to_string(points) + " points  stop\n")) << runs;
+    }
 }
 
 // A run by the form's own cycle over the library, saved as the form saves it; exporting the record
