@@ -26,7 +26,7 @@ QString RestoreButtonText();
 QString DeclineButtonText();
 QString RestoreFailedText(const QString& reason);
 
-// When the journal's newest run did not end, asks whether to restore it (restoring is the default) and
+// When the journal's newest run did not end, or a signal ended it, asks whether to restore it (restoring is the default) and
 // does so into doc and view. Either way the run is marked interrupted, so it is asked only once; its points
 // stay in the journal. Returns the restored run's id, or 0.
 std::int64_t OfferUnfinishedRun(const std::filesystem::path& journalPath, CTestZorDoc& doc, CTestZorView& view,

@@ -94,7 +94,7 @@ bool CTestZorApp::CreateDocumentAndFrame() {
 // journal, then the record (it writes the display interval), then the controllers.
 int CTestZorApp::ExitInstance(int exitCode) {
     // A run still going ends with the program; the writer commits everything before it goes.
-    if (m_pJournal) m_pJournal->EndRun(zor::RunEnd::Exited);
+    if (m_pJournal) m_pJournal->EndRun(m_bStopSignalled ? zor::RunEnd::Signalled : zor::RunEnd::Exited);
     m_pView = nullptr;
     m_pMainWnd.reset();
     m_pRunLog = nullptr;
@@ -106,6 +106,15 @@ int CTestZorApp::ExitInstance(int exitCode) {
     m_pPdaCtrl = nullptr;
     SaveStdProfileSettings();
     return exitCode;
+}
+
+// Every window is closed as its close box would close it, a dialog that is open included (it is cancelled),
+// and every event loop is left: the one of a dialog still opening returns at once, and the program goes on
+// to ExitInstance.
+void CTestZorApp::OnStopSignal() {
+    m_bStopSignalled = true;
+    QApplication::closeAllWindows();
+    QCoreApplication::exit(0);
 }
 
 void CTestZorApp::OnAppAbout() {

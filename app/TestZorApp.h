@@ -35,6 +35,11 @@ public:
     // Closes the window and the record, deletes the device controllers; returns exitCode.
     int ExitInstance(int exitCode);
 
+    // SIGTERM, SIGHUP or SIGINT: the program ends as the close box ends it (placement saved, devices
+    // released), and a run still going is journaled as cut short by a signal, so that the next start
+    // offers it.
+    void OnStopSignal();
+
     void OnAppAbout();
     void OnFileNew();
     void OnFileOpen();
@@ -65,6 +70,7 @@ private:
     QStringList m_recentFiles;
     std::unique_ptr<zor::JournalWriter> m_pJournal;
     bool m_bRecentFilesLoaded = false;
+    bool m_bStopSignalled = false;
 };
 
 #endif  // ZOR_APP_TESTZORAPP_H

@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "PlainMessageBox.h"
 #include "ProgramIcon.h"
+#include "StopSignals.h"
 #include "TestZorApp.h"
 #include "TestZorView.h"
 #include "TextTranslators.h"
@@ -57,6 +58,11 @@ int main(int argc, char** argv) {
 
     CTestZorApp app;
     if (!app.InitInstance(commandLine)) return app.ExitInstance(1);
+    // Caught once start-up is through: a signal during the restore question ends the program as before,
+    // and the run it asks about stays unanswered for the next start. From here to the end of ExitInstance a
+    // signal closes the window, and a repeated one cannot cut the closing short.
+    zor::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &zor::StopSignals::Received, &app, &CTestZorApp::OnStopSignal);
     // For the tests that kill a measuring program: detect and start as an operator would click.
     if (qEnvironmentVariableIsSet("ZOR_TEST_AUTOSTART")) {
         QTimer::singleShot(0, app.GetView(), [view = app.GetView()] {

@@ -189,7 +189,7 @@ std::string UtcNow() {
 }
 
 RunEnd RunEndFromName(std::string_view name) {
-    for (RunEnd end : {RunEnd::Stopped, RunEnd::Cleared, RunEnd::Exited, RunEnd::Interrupted}) {
+    for (RunEnd end : {RunEnd::Stopped, RunEnd::Cleared, RunEnd::Exited, RunEnd::Interrupted, RunEnd::Signalled}) {
         if (name == RunEndName(end)) return end;
     }
     return RunEnd::Open;

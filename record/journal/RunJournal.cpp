@@ -119,9 +119,12 @@ const char* RunEndName(RunEnd end) {
     case RunEnd::Cleared: return "clear";
     case RunEnd::Exited: return "exit";
     case RunEnd::Interrupted: return "interrupted";
+    case RunEnd::Signalled: return "signal";
     }
     return "open";
 }
+
+bool AwaitsAnswer(RunEnd end) { return end == RunEnd::Open || end == RunEnd::Signalled; }
 
 std::filesystem::path RunJournal::DefaultPath() {
     // Only an absolute XDG_STATE_HOME counts; a relative one is to be ignored.
@@ -163,7 +166,7 @@ bool RunJournal::WriterActive() const { return journal::WriterLockHeld(m_path); 
 
 std::optional<RunInfo> RunJournal::UnfinishedLastRun(std::string* error) {
     std::vector<RunInfo> runs = QueryRuns(m_db, "ORDER BY id DESC LIMIT 1", 0, error);
-    if (runs.empty() || runs.front().end != RunEnd::Open) return std::nullopt;
+    if (runs.empty() || !AwaitsAnswer(runs.front().end)) return std::nullopt;
     return std::move(runs.front());
 }
 
@@ -208,7 +211,9 @@ bool RunJournal::LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed,
 }
 
 bool RunJournal::MarkEnded(std::int64_t id, RunEnd end, std::string* error) {
-    Statement update(m_db, "UPDATE run SET ending = ?1, ended = ?2 WHERE id = ?3 AND ending = 'open'");
+    Statement update(m_db,
+                     "UPDATE run SET ending = ?1, ended = COALESCE(ended, ?2) WHERE id = ?3 AND"
+                     " (ending = 'open' OR (ending = 'signal' AND ?1 = 'interrupted'))");
     update.Bind(1, std::string_view(RunEndName(end))).Bind(2, std::string_view(journal::UtcNow())).Bind(3, id);
     if (update.Run()) return true;
     if (error) *error = journal::LastError(m_db);

@@ -29,11 +29,17 @@ enum class RunEnd {
     Stopped,      // the Stop button, or the end of a headless measurement
     Cleared,      // the Clear button
     Exited,       // the program ended normally
-    Interrupted,  // found open at a later start-up; the operator restored or declined it
+    Interrupted,  // found open or signalled at a later start-up; the operator restored or declined it
+    Signalled,    // the program was told to end by a signal (a logout, a shutdown, kill) during the run
 };
 
-// The word stored for each ending ("open", "stop", "clear", "exit", "interrupted"), for listings too.
+// The word stored for each ending ("open", "stop", "clear", "exit", "interrupted", "signal"), for
+// listings too.
 const char* RunEndName(RunEnd end);
+
+// A run that did not end by the operator's hand and was not yet offered for restoring: an open one, or
+// one cut short by a signal.
+bool AwaitsAnswer(RunEnd end);
 
 // What a run row holds, and the settings it starts with.
 struct RunSettings {
@@ -87,7 +93,7 @@ public:
     // its open run is then being measured, not abandoned.
     bool WriterActive() const;
 
-    // The newest run, when it is still open; what start-up offers to restore.
+    // The newest run, when it awaits an answer; what start-up offers to restore.
     std::optional<RunInfo> UnfinishedLastRun(std::string* error = nullptr);
 
     // Fills doc as it was when the run's last point was journaled: interval, limits and control
@@ -96,7 +102,8 @@ public:
     // point would have had. The record is left as it was when this fails.
     bool LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed, std::string* error = nullptr);
 
-    // Records how a run ended; an ended run keeps its first ending.
+    // Records how a run ended; an ended run keeps its first ending, except that a run cut short by a
+    // signal takes the operator's answer (Interrupted) and keeps the time it ended.
     bool MarkEnded(std::int64_t id, RunEnd end, std::string* error = nullptr);
 
 private:

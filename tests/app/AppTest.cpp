@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
+
 #include "AboutDlg.h"
 #include "CommandLine.h"
 #include "FileSystemFaults.h"
@@ -24,6 +26,7 @@
 #include "ProgramIcon.h"
 #include "ProfileSandbox.h"
 #include "RecordFile.h"
+#include "StopSignals.h"
 #include "TestZorApp.h"
 #include "TestZorDoc.h"
 #include "TestZorView.h"
@@ -373,6 +376,25 @@ private slots:
         QTRY_VERIFY(frame->isMaximized());
         frame.reset();
         QCOMPARE(StoredPlacement(), QRect(100, 80, 640, 480));  // the normal rectangle, not the maximised one
+    }
+
+    // Real signals raised in this process reach the event loop in their order, and leave the process running
+    // however many come; once the catcher is gone the signals have their default actions again.
+    void stopSignalsReachTheEventLoopAndNeverEndTheProgram() {
+        const QList<int> raised{SIGTERM, SIGHUP, SIGINT, SIGTERM, SIGTERM};
+        QList<int> received;
+        {
+            zor::StopSignals stopSignals;
+            QVERIFY(stopSignals.IsCatching());
+            connect(&stopSignals, &zor::StopSignals::Received, [&received](int signal) { received.append(signal); });
+            for (const int signal : raised) QCOMPARE(::raise(signal), 0);
+            QTRY_COMPARE(received, raised);
+        }
+        for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+            struct sigaction action = {};
+            QCOMPARE(sigaction(signal, nullptr, &action), 0);
+            QVERIFY(action.sa_handler == SIG_DFL);
+        }
     }
 
     void commandLineIsUnderstood_data() {

@@ -4,7 +4,8 @@
 // The second half starts the application again inside this test, where Qt Test can answer the restore
 // question, click Detection and Save and fill in the file dialogs as an operator would. The exported CSV
 // is compared byte for byte with lines printed from the killed run's rows as the form's export prints
-// them ("%.2f," and "%2.4f", CR LF).
+// them ("%.2f," and "%2.4f", CR LF). A stop signal instead of the kill closes the program as its close box
+// does, and leaves the run for the next start to offer.
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,14 @@
 namespace {
 
 constexpr int kPointsBeforeKill = 30;
+constexpr int kPointsBeforeSignal = 5;
+
+// Zor as its own process, with a home of its own; killed when the test ends before it.
+struct MeasuringProgram {
+    QTemporaryDir home;
+    QProcess process;
+    QString ProfilePath() const { return home.filePath(QStringLiteral("config/Zor Module Test Program/ZORT.conf")); }
+};
 
 // Answers the restore question (Return: the default button, or Escape) and types a name into each file
 // dialog, noting what it saw.
@@ -251,6 +261,64 @@ private slots:
         QVERIFY(!journal->UnfinishedLastRun());
     }
 
+    // SIGTERM (twice, as timeout sends it), SIGHUP and SIGINT close the real program as its close box does:
+    // it ends normally, the placement is in the profile (which had none), and the run is journaled as cut
+    // short by a signal with every point. The next start offers it; declined, it is settled as interrupted
+    // and keeps the time the signal ended it.
+    void stopSignalClosesAsTheCloseBoxAndTheNextStartOffersTheRun_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("times");
+        QTest::newRow("SIGTERM twice") << int{SIGTERM} << 2;
+        QTest::newRow("SIGHUP") << int{SIGHUP} << 1;
+        QTest::newRow("SIGINT") << int{SIGINT} << 1;
+    }
+
+    void stopSignalClosesAsTheCloseBoxAndTheNextStartOffersTheRun() {
+        QFETCH(int, signal);
+        QFETCH(int, times);
+        MeasuringProgram program;
+        StartMeasuringProgram(program, kPointsBeforeSignal);
+        if (QTest::currentTestFailed()) return;
+        for (int i = 0; i < times; ++i) ::kill(static_cast<pid_t>(program.process.processId()), signal);
+        QVERIFY(program.process.waitForFinished(60000));
+        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process.exitCode(), 0);
+
+        QSettings profile(program.ProfilePath(), QSettings::IniFormat);
+        profile.beginGroup(QStringLiteral("Settings"));
+        QCOMPARE(profile.childKeys().size(), 4);
+        QCOMPARE(QRect(QPoint(profile.value("left").toInt(), profile.value("top").toInt()),
+                       QPoint(profile.value("right").toInt() - 1, profile.value("bottom").toInt() - 1)),
+                 QRect(CMainFrame::kDefaultLeft, CMainFrame::kDefaultTop, CMainFrame::kDefaultRight - CMainFrame::kDefaultLeft,
+                       CMainFrame::kDefaultBottom - CMainFrame::kDefaultTop));
+
+        const JournaledRun journaled = ReadNewestRun(m_journalPath);
+        QVERIFY(journaled.points >= kPointsBeforeSignal);
+        QVERIFY(journaled.contiguous);
+        std::string ended;
+        {
+            auto journal = zor::RunJournal::Open(m_journalPath.toStdString(), nullptr);
+            QVERIFY(journal);
+            const std::optional<zor::RunInfo> run = journal->FindRun(journaled.id);
+            QCOMPARE(run->end, zor::RunEnd::Signalled);
+            QCOMPARE(run->points, std::int64_t{journaled.points});
+            ended = run->ended;
+            QVERIFY(!ended.empty());
+        }
+
+        Operator operatorAtTheBench(Qt::Key_Escape, QString());
+        {
+            CTestZorApp app;
+            QVERIFY(app.InitInstance(zor::CommandLine{}));
+        }
+        QCOMPARE(operatorAtTheBench.questions.size(), 1);
+        QVERIFY(operatorAtTheBench.questions[0].contains(QString::number(journaled.points)));
+        auto journal = zor::RunJournal::Open(m_journalPath.toStdString(), nullptr);
+        QVERIFY(journal);
+        QCOMPARE(journal->FindRun(journaled.id)->end, zor::RunEnd::Interrupted);
+        QCOMPARE(journal->FindRun(journaled.id)->ended, ended);
+    }
+
     void unwritableJournalIsSaidInTheStatusBarAndMeasuringGoesOn() {
         QTemporaryDir home;
         QFile notAFolder(home.filePath(QStringLiteral("state")));
@@ -307,32 +375,37 @@ private:
         for (int index = 0; index < 5; ++index) writer.AddPoint(index, index * 1.0, values);
     }
 
-    // The real program on the fixed bench at 0.1 s, killed once the journal holds enough points.
-    void KillProgramMidRun() {
-        QTemporaryDir home;
-        QSettings profile(home.filePath(QStringLiteral("config/Zor Module Test Program/ZORT.conf")),
-                          QSettings::IniFormat);
+    // The real program on the fixed bench at 0.1 s with a home and a profile of its own (the display
+    // interval only), measuring until the journal holds points points.
+    void StartMeasuringProgram(MeasuringProgram& program, int points) {
+        QSettings profile(program.ProfilePath(), QSettings::IniFormat);
         profile.setValue(QStringLiteral("para/interval"), QStringLiteral(" 0.1"));
         profile.sync();
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("HOME"), program.home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), program.home.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_STATE_HOME"), m_profile->StateFolder());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("ZOR_TEST_AUTOSTART"), QStringLiteral("1"));
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(ZOR_PROGRAM), {QStringLiteral("--simulate=" ZOR_FIXED_BENCH)});
-        QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+        program.process.setProcessEnvironment(environment);
+        program.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.process.start(QStringLiteral(ZOR_PROGRAM), {QStringLiteral("--simulate=" ZOR_FIXED_BENCH)});
+        QVERIFY2(program.process.waitForStarted(), qPrintable(program.process.errorString()));
 
         // Generous: a loaded machine may take long to start the program; the points then come at 10 a second.
-        QTRY_VERIFY_WITH_TIMEOUT(ReadNewestRun(m_journalPath).points >= kPointsBeforeKill, 120000);
-        QCOMPARE(program.state(), QProcess::Running);
-        ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
-        QVERIFY(program.waitForFinished());
-        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QTRY_VERIFY_WITH_TIMEOUT(ReadNewestRun(m_journalPath).points >= points, 120000);
+        QCOMPARE(program.process.state(), QProcess::Running);
+    }
+
+    // The real program killed once the journal holds enough points.
+    void KillProgramMidRun() {
+        MeasuringProgram program;
+        StartMeasuringProgram(program, kPointsBeforeKill);
+        if (QTest::currentTestFailed()) return;
+        ::kill(static_cast<pid_t>(program.process.processId()), SIGKILL);
+        QVERIFY(program.process.waitForFinished());
+        QCOMPARE(program.process.exitStatus(), QProcess::CrashExit);
     }
 
     std::unique_ptr<ProfileSandbox> m_profile;

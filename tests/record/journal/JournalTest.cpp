@@ -258,6 +258,34 @@ TEST_F(JournalTest, UnfinishedRunIsOfferedAndRestoresTheRunsItContinues) {
     EXPECT_EQ(nextElapsed, 19.0);
 }
 
+// A run cut short by a signal is offered as an open one is. Only the operator's answer settles it (as
+// interrupted, keeping the time the signal ended it); no other ending replaces it.
+TEST_F(JournalTest, RunEndedBySignalIsOfferedUntilAnswered) {
+    {
+        JournalWriter writer(path);
+        writer.BeginRun(Settings(1.0));
+        AddPoints(writer, 0, 3, 1.0, 0.0);
+        writer.EndRun(RunEnd::Signalled);
+    }
+    auto journal = OpenJournal(path);
+    const std::optional<RunInfo> offered = journal->UnfinishedLastRun();
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->end, RunEnd::Signalled);
+    EXPECT_STREQ(RunEndName(offered->end), "signal");
+    EXPECT_EQ(offered->points, 3);
+    EXPECT_TRUE(IsUtcIso8601(offered->ended)) << offered->ended;
+
+    for (const RunEnd other : {RunEnd::Stopped, RunEnd::Cleared, RunEnd::Exited, RunEnd::Signalled}) {
+        ASSERT_TRUE(journal->MarkEnded(offered->id, other));
+        EXPECT_EQ(journal->FindRun(offered->id)->end, RunEnd::Signalled) << RunEndName(other);
+    }
+    ASSERT_TRUE(journal->MarkEnded(offered->id, RunEnd::Interrupted));
+    const RunInfo answered = *journal->FindRun(offered->id);
+    EXPECT_EQ(answered.end, RunEnd::Interrupted);
+    EXPECT_EQ(answered.ended, offered->ended);
+    EXPECT_FALSE(journal->UnfinishedLastRun());
+}
+
 TEST_F(JournalTest, RunWithoutPointsRestoresItsStartingCount) {
     {
         JournalWriter writer(path);
