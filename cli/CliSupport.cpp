@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include <QFileInfo>
@@ -39,6 +41,14 @@ std::string Quoted(const QString& text) {
     out += '"';
     return out;
 }
+
+std::string ShortestNumber(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string JsonNumber(double value) { return std::isfinite(value) ? ShortestNumber(value) : "null"; }
 
 void AddSimulateOption(CLI::App& app, SimulateOption& simulate) {
     app.add_option_function<std::string>(

@@ -52,6 +52,8 @@ Command AddInfoCommand(CLI::App& parent);
 // Over the run journal, when the build has it.
 Command AddRunsCommand(CLI::App& parent);
 Command AddRecoverCommand(CLI::App& parent);
+// The bash completion made from parent's own commands and options (hidden from --help).
+Command AddCompletionCommand(CLI::App& parent);
 
 // "zor-cli: what" on standard error, line breaks in it turned into blanks; returns code.
 int Fail(int code, const QString& what);
@@ -64,6 +66,11 @@ std::string Utf8(const QString& text);
 // A text between double quotes with JSON escapes for quotes, backslashes and control characters, so a
 // device text can neither break a line nor send the terminal a control sequence.
 std::string Quoted(const QString& text);
+
+// The shortest text that reads back as the same double ("0.1", "1", "1e+300"); JSON takes it as it is.
+std::string ShortestNumber(double value);
+// The same for JSON, where a number that is not finite is null.
+std::string JsonNumber(double value);
 
 // The --simulate option of the commands that reach devices: absent, bare (the built-in bench) or with a
 // bench file. Selects the backend; false after the error line, with the exit code in *code.

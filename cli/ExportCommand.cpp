@@ -10,6 +10,7 @@
 #include "AcquisitionCycle.h"
 #include "CliSupport.h"
 #include "CsvWriter.h"
+#include "MeasureOutputs.h"
 #include "MonitorTexts.h"
 #include "RecordFile.h"
 
@@ -20,6 +21,7 @@ struct ExportOptions {
     std::string record;
     std::string output;
     std::string channels = "1,2,3,4,5,6,7,8";
+    CsvLayout csv;
 };
 
 // "1,2,5": the outputs to write, as the form writes the channels present when it saves.
@@ -49,13 +51,13 @@ int RunExport(const ExportOptions& options) {
     }
     StampPointsAsStored(doc);
     if (options.output == "-") {
-        if (WriteCsvLines(stdout, doc, present) != CsvStatus::Ok || std::fflush(stdout) != 0) {
+        if (WriteCsvLines(stdout, doc, present, options.csv) != CsvStatus::Ok || std::fflush(stdout) != 0) {
             return Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
         }
         return kExitDone;
     }
     std::error_code reason;
-    const CsvStatus written = WriteCsvFile(std::filesystem::path(options.output), doc, present, &reason);
+    const CsvStatus written = WriteCsvFile(std::filesystem::path(options.output), doc, present, &reason, options.csv);
     if (written != CsvStatus::Ok) return FailCsvFile(written, QString::fromStdString(options.output), reason);
     return kExitDone;
 }
@@ -75,6 +77,7 @@ Command AddExportCommand(CLI::App& parent) {
     app->add_option("--channels", options->channels,
                     Utf8(ZorCli::tr("The outputs that were present in the run, e.g. 1,2,5 (default: all eight).")))
         ->type_name("LIST");
+    AddCsvLayoutOptions(*app, options->csv);
     return {app, [options] { return RunExport(*options); }};
 }
 

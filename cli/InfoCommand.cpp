@@ -1,11 +1,13 @@
-// zor-cli info RECORD: what a record file holds, its settings and its point count; a file the form would
-// refuse is refused with the form's message.
+// zor-cli info RECORD: what a record file holds, its settings and its point count, as lines of text or
+// as one JSON document with each output's times and value range; a file the form would refuse is refused
+// with the form's message.
 #include <CLI/CLI.hpp>
 
-#include <charconv>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include "AcquisitionCycle.h"
 #include "ClassicNumber.h"
 #include "CliSupport.h"
 #include "RecordFile.h"
@@ -15,13 +17,45 @@ namespace {
 
 struct InfoOptions {
     std::string record;
+    bool json = false;
 };
 
-// The shortest text that reads back as the same double.
-std::string Shortest(double value) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+void PrintText(const CTestZorDoc& doc) {
+    std::printf("interval %s s\n", ShortestNumber(doc.m_dInterval).c_str());
+    std::printf("points %d\n", doc.m_nCount);
+    std::printf("upper %s\n", ShortestNumber(doc.m_dUpper).c_str());
+    std::printf("lower %s\n", ShortestNumber(doc.m_dLower).c_str());
+    for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) {
+        std::printf("voltage %d %s V\n", OutputNumber(ch), FormatFixed(doc.m_dControlVolt[ch], 2).c_str());
+    }
+}
+
+// A record file keeps all eight outputs whether they were measured or not; one that was not holds the
+// 0.0 of a fresh record in every point, so that is what "in_use": false says.
+std::string OutputJson(const CTestZorDoc& doc, int ch) {
+    const int count = doc.m_nCount;
+    const double* values = doc.m_dValue[ch];
+    const bool inUse = std::any_of(values, values + count, [](double value) { return value != 0.0; });
+    std::string json = "{\"output\":" + std::to_string(OutputNumber(ch)) + ",\"in_use\":" + (inUse ? "true" : "false") +
+                       ",\"control_volts\":" + JsonNumber(doc.m_dControlVolt[ch]);
+    if (count == 0) return json + ",\"first_time\":null,\"last_time\":null,\"min\":null,\"max\":null}";
+    // Times with the CSV export's digits (they are sums of the interval); values exactly as stored.
+    json += ",\"first_time\":";
+    AppendFixed(json, doc.m_dTime[ch][0], 2);
+    json += ",\"last_time\":";
+    AppendFixed(json, doc.m_dTime[ch][count - 1], 2);
+    const auto [low, high] = std::minmax_element(values, values + count);
+    return json + ",\"min\":" + JsonNumber(*low) + ",\"max\":" + JsonNumber(*high) + '}';
+}
+
+void PrintJson(CTestZorDoc& doc, const QString& path) {
+    StampPointsAsStored(doc);
+    std::string json = "{\"file\":" + Quoted(path) + ",\"interval\":" + JsonNumber(doc.m_dInterval) +
+                       ",\"upper\":" + JsonNumber(doc.m_dUpper) + ",\"lower\":" + JsonNumber(doc.m_dLower) +
+                       ",\"points\":" + std::to_string(doc.m_nCount) + ",\"outputs\":[";
+    for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) json += (ch == 0 ? "" : ",") + OutputJson(doc, ch);
+    json += "]}\n";
+    std::fputs(json.c_str(), stdout);
 }
 
 int RunInfo(const InfoOptions& options) {
@@ -31,12 +65,10 @@ int RunInfo(const InfoOptions& options) {
     if (loaded != RecordFileStatus::Ok) {
         return FailRecordFile(static_cast<int>(loaded), record, true);
     }
-    std::printf("interval %s s\n", Shortest(doc.m_dInterval).c_str());
-    std::printf("points %d\n", doc.m_nCount);
-    std::printf("upper %s\n", Shortest(doc.m_dUpper).c_str());
-    std::printf("lower %s\n", Shortest(doc.m_dLower).c_str());
-    for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) {
-        std::printf("voltage %d %s V\n", OutputNumber(ch), FormatFixed(doc.m_dControlVolt[ch], 2).c_str());
+    if (options.json) {
+        PrintJson(doc, record);
+    } else {
+        PrintText(doc);
     }
     if (std::fflush(stdout) != 0) return Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
     return kExitDone;
@@ -51,6 +83,9 @@ Command AddInfoCommand(CLI::App& parent) {
     app->add_option("record", options->record, Utf8(ZorCli::tr("The record file (*.kelzord).")))
         ->type_name("RECORD")
         ->required();
+    app->add_flag("--json", options->json,
+                  Utf8(ZorCli::tr("Write one JSON document: the settings, the point count and per output whether "
+                                  "it holds data, its control voltage, first and last time, least and greatest value.")));
     return {app, [options] { return RunInfo(*options); }};
 }
 

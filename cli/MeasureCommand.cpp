@@ -112,9 +112,14 @@ RunEnd StreamEnd(StreamWrite written) {
 }
 
 RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarnings& journal) {
-    PointStream stream(plan.jsonStream);
+    PointStream stream(plan.jsonStream, plan.csv);
     const bool streaming = std::any_of(plan.outputs.begin(), plan.outputs.end(),
                                        [](const PlannedOutput& output) { return output.kind == OutputKind::Stream; });
+    // A reader of the stream gets its header before the first point is due.
+    if (streaming) {
+        const StreamWrite written = stream.WriteNewPoints(session.doc, session.state.m_bPresent);
+        if (written != StreamWrite::Written) return {StreamEnd(written), {}};
+    }
     ProgressLine progress;
     DeviceLossWatch loss;
     const std::string unit = MicroampUnitText().toStdString();
@@ -191,7 +196,7 @@ int RunMeasure(const MeasureCommandOptions& options) {
     // The files first: releasing a device that stopped answering and the journal's last commit on a slow
     // disk may take a while, and a kill that follows the stop signal after a grace period must not find
     // the files unwritten.
-    const bool written = WriteRunFiles(plan.outputs, session.doc, present);
+    const bool written = WriteRunFiles(plan.outputs, session.doc, present, plan.csv);
     session.Release();
     if (journal) {
         // Everything committed before the process ends, so the journal holds the run complete.
@@ -227,7 +232,7 @@ Command AddMeasureCommand(CLI::App& parent) {
         ->type_name("CH=on|off")
         ->expected(1)
         ->take_all();
-    app->add_option("--duration", measure.duration, Utf8(ZorCli::tr("End the run after this time: 90s, 10m, 2h.")))
+    app->add_option("--duration", measure.duration, Utf8(ZorCli::tr("End the run after this time: 500ms, 1.5s, 90s, 10m, 2h, 1m30s.")))
         ->type_name("TIME");
     app->add_option("--points", measure.points, Utf8(ZorCli::tr("End the run after this many points.")))
         ->type_name("N")
@@ -238,7 +243,10 @@ Command AddMeasureCommand(CLI::App& parent) {
         ->type_name("FILE")
         ->expected(1)
         ->take_all();
-    app->add_flag("--json", measure.json, Utf8(ZorCli::tr("Stream one JSON object per point instead of a CSV line.")));
+    AddFormatOption(*app, measure.format);
+    AddCsvLayoutOptions(*app, measure.csv);
+    app->add_flag("--json", measure.json,
+                  Utf8(ZorCli::tr("Stream JSON Lines: one JSON object per point, one per line, instead of a CSV line.")));
     app->add_flag("--no-journal", options->noJournal,
                   Utf8(ZorCli::tr("Keep this run out of the run journal (zor-cli runs, zor-cli recover).")));
     AddSimulateOption(*app, options->simulate);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <CLI/CLI.hpp>
+
 #include "ClassicNumber.h"
 #include "CliSupport.h"
 #include "CsvWriter.h"
@@ -44,30 +46,42 @@ void PointStream::BuildJsonLine(const CTestZorDoc& doc, const int (&present)[kCh
     m_line += first ? "null,\"outputs\":{}}\n" : "}}\n";
 }
 
+StreamWrite PointStream::WriteLine() {
+    // A reader at the other end of a pipe sees each point as it is stored.
+    errno = 0;
+    if (std::fwrite(m_line.data(), 1, m_line.size(), stdout) != m_line.size() || std::fflush(stdout) != 0) {
+        return errno == EPIPE ? StreamWrite::ReaderGone : StreamWrite::Failed;
+    }
+    return StreamWrite::Written;
+}
+
 StreamWrite PointStream::WriteNewPoints(const CTestZorDoc& doc, const int (&present)[kChannelCount]) {
+    if (!m_started) {
+        m_started = true;
+        if (!m_json && m_csv.header) {
+            m_line = CsvHeaderLine(present, m_csv.lf);
+            if (const StreamWrite written = WriteLine(); written != StreamWrite::Written) return written;
+        }
+    }
     for (; m_written < doc.m_nCount; ++m_written) {
         if (m_json) {
             BuildJsonLine(doc, present, m_written);
         } else {
-            BuildCsvLine(m_line, doc, present, m_written);
+            BuildCsvLine(m_line, doc, present, m_written, m_csv.lf);
         }
-        // A reader at the other end of a pipe sees each point as it is stored.
-        errno = 0;
-        if (std::fwrite(m_line.data(), 1, m_line.size(), stdout) != m_line.size() || std::fflush(stdout) != 0) {
-            return errno == EPIPE ? StreamWrite::ReaderGone : StreamWrite::Failed;
-        }
+        if (const StreamWrite written = WriteLine(); written != StreamWrite::Written) return written;
     }
     return StreamWrite::Written;
 }
 
 bool WriteRunFiles(const std::vector<PlannedOutput>& outputs, const CTestZorDoc& doc,
-                   const int (&present)[kChannelCount]) {
+                   const int (&present)[kChannelCount], CsvLayout csv) {
     bool allWritten = true;
     for (const PlannedOutput& output : outputs) {
         const QString path = QString::fromStdString(output.path);
         std::error_code reason;
         if (output.kind == OutputKind::Csv) {
-            const CsvStatus status = WriteCsvFile(std::filesystem::path(output.path), doc, present, &reason);
+            const CsvStatus status = WriteCsvFile(std::filesystem::path(output.path), doc, present, &reason, csv);
             if (status == CsvStatus::Ok) continue;
             FailCsvFile(status, path, reason);
         } else if (output.kind == OutputKind::Record) {
@@ -80,6 +94,20 @@ bool WriteRunFiles(const std::vector<PlannedOutput>& outputs, const CTestZorDoc&
         allWritten = false;
     }
     return allWritten;
+}
+
+void AddCsvLayoutOptions(CLI::App& app, CsvLayout& csv) {
+    app.add_flag("--header", csv.header,
+                 Utf8(ZorCli::tr("Begin the CSV with a line naming each column, e.g. time 1 [s],output 1 [µA] "
+                                 "(UTF-8). Without it the bytes are the form's export.")));
+    app.add_flag("--lf", csv.lf, Utf8(ZorCli::tr("End the CSV lines with LF instead of the form's CR LF.")));
+}
+
+void AddFormatOption(CLI::App& app, std::string& format) {
+    app.add_option("--format", format,
+                   Utf8(ZorCli::tr("The format of every -o FILE whatever its name: csv or kelzord (default: from the "
+                                   "name's ending).")))
+        ->type_name("csv|kelzord");
 }
 
 }  // namespace zor::cli

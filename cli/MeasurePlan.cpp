@@ -2,7 +2,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <string_view>
 
@@ -97,9 +99,13 @@ bool HasSuffix(const std::string& path, std::string_view suffix) {
     return QString::fromStdString(path).endsWith(QLatin1String(suffix.data(), suffix.size()), Qt::CaseInsensitive);
 }
 
-// The run's data would be lost at its end if the file could not be created then; look now.
+// The run's data would be lost at its end if the file could not be created then; look now. A file that
+// is there and writable (a device such as /dev/stdout, or a file in a folder of someone else's) is
+// written in place.
 bool FolderTakesFile(const std::string& path, int* code) {
-    const QFileInfo folder(QFileInfo(QString::fromStdString(path)).absolutePath());
+    const QFileInfo target(QString::fromStdString(path));
+    if (target.exists() && !target.isDir() && target.isWritable()) return true;
+    const QFileInfo folder(target.absolutePath());
     if (folder.isDir() && folder.isWritable()) return true;
     const QString why = folder.isDir() ? ZorCli::tr("the folder is not writable") : ZorCli::tr("no such folder");
     *code = Fail(kExitFile, QString::fromStdString(path) + QStringLiteral(": ") + why);
@@ -113,7 +119,9 @@ bool PlanOutputs(const MeasureOptions& options, MeasurePlan* plan, int* code) {
     }
     bool stream = false;
     for (const std::string& path : options.outputs) {
-        if (path == "-") {
+        OutputKind kind = OutputKind::Csv;
+        if (!OutputKindOf(path, options.format, &kind, code)) return false;
+        if (kind == OutputKind::Stream) {
             if (stream) {
                 *code = Refuse("-o", path, ZorCli::tr("standard output can be named only once"));
                 return false;
@@ -122,8 +130,7 @@ bool PlanOutputs(const MeasureOptions& options, MeasurePlan* plan, int* code) {
             plan->outputs.push_back({OutputKind::Stream, {}});
             continue;
         }
-        OutputKind kind = OutputKind::Csv;
-        if (!FileOutputKind(path, &kind, code) || !FolderTakesFile(path, code)) return false;
+        if (!FolderTakesFile(path, code)) return false;
         plan->outputs.push_back({kind, path});
     }
     if (options.json && !stream) {
@@ -131,36 +138,72 @@ bool PlanOutputs(const MeasureOptions& options, MeasurePlan* plan, int* code) {
         return false;
     }
     plan->jsonStream = options.json;
+    plan->csv = options.csv;
     return true;
 }
 
 }  // namespace
 
-bool FileOutputKind(const std::string& path, OutputKind* kind, int* code) {
-    if (HasSuffix(path, kRecordFileExtension)) {
+bool OutputKindOf(const std::string& path, const std::string& format, OutputKind* kind, int* code) {
+    if (!format.empty() && format != "csv" && format != "kelzord") {
+        *code = Refuse("--format", format, ZorCli::tr("expected csv or kelzord"));
+        return false;
+    }
+    if (path == "-") {
+        if (format == "csv" || format.empty()) {
+            *kind = OutputKind::Stream;
+            return true;
+        }
+        *code = Refuse("-o", path, ZorCli::tr("standard output takes CSV; name a file for a record (e.g. -o /dev/stdout)"));
+        return false;
+    }
+    if (!format.empty()) {
+        *kind = format == "csv" ? OutputKind::Csv : OutputKind::Record;
+    } else if (HasSuffix(path, kRecordFileExtension)) {
         *kind = OutputKind::Record;
     } else if (HasSuffix(path, ".csv")) {
         *kind = OutputKind::Csv;
     } else {
-        *code = Refuse("-o", path, ZorCli::tr("the file name must end in .csv or .kelzord"));
+        *code = Refuse("-o", path, ZorCli::tr("the file name must end in .csv or .kelzord, or --format must say which"));
         return false;
     }
     return true;
 }
 
 long long DurationTicks(const std::string& text) {
+    // Parts from the largest unit down, each unit at most once: "1h30m", "1m30s", "1.5s", "500ms".
+    struct Unit {
+        std::string_view name;
+        double seconds;
+    };
+    constexpr Unit kUnits[] = {{"h", 3600.0}, {"m", 60.0}, {"s", 1.0}, {"ms", 0.001}};
     double seconds = 0.0;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    const auto [unit, error] = std::from_chars(begin, end, seconds, std::chars_format::fixed);
-    if (error != std::errc() || unit == begin) return 0;
-    const std::string_view suffix(unit, static_cast<std::size_t>(end - unit));
-    if (suffix == "m") {
-        seconds *= 60;
-    } else if (suffix == "h") {
-        seconds *= 3600;
-    } else if (!suffix.empty() && suffix != "s") {
-        return 0;
+    std::size_t nextUnit = 0;  // index into kUnits of the largest unit still allowed
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    if (at == end) return 0;
+    while (at != end) {
+        // Digits only: no sign, no exponent, no blanks.
+        if (*at < '0' || *at > '9') return 0;
+        double number = 0.0;
+        const auto [unitStart, error] = std::from_chars(at, end, number, std::chars_format::fixed);
+        if (error != std::errc()) return 0;
+        const char* unitEnd = unitStart;
+        while (unitEnd != end && *unitEnd >= 'a' && *unitEnd <= 'z') ++unitEnd;
+        const std::string_view unit(unitStart, static_cast<std::size_t>(unitEnd - unitStart));
+        if (unit.empty()) {
+            // Plain seconds only when the number is all there is.
+            if (at != text.data() || unitEnd != end) return 0;
+            seconds = number;
+            break;
+        }
+        const auto known = std::find_if(std::begin(kUnits), std::end(kUnits), [unit](const Unit& u) { return u.name == unit; });
+        if (known == std::end(kUnits)) return 0;
+        const auto index = static_cast<std::size_t>(known - std::begin(kUnits));
+        if (index < nextUnit) return 0;
+        nextUnit = index + 1;
+        seconds += number * known->seconds;
+        at = unitEnd;
     }
     if (!(seconds > 0.0) || seconds > kMaxDurationSeconds) return 0;
     // A whole number of ticks; a duration shorter than one tick still takes one.
@@ -179,7 +222,7 @@ bool MakeMeasurePlan(const MeasureOptions& options, MeasurePlan* plan, int* code
     if (!options.duration.empty()) {
         plan->tickLimit = DurationTicks(options.duration);
         if (plan->tickLimit == 0) {
-            *code = Refuse("--duration", options.duration, ZorCli::tr("expected a time such as 90s, 10m or 2h"));
+            *code = Refuse("--duration", options.duration, ZorCli::tr("expected a time such as 500ms, 1.5s, 90s, 10m, 2h or 1m30s"));
             return false;
         }
     }

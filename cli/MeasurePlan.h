@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CsvWriter.h"
 #include "MonitorState.h"
 
 namespace zor::cli {
@@ -18,7 +19,9 @@ struct MeasureOptions {
     std::string duration;               // 90s, 10m, 2h; empty: no limit
     int points = 0;                     // 0: no limit
     std::vector<std::string> outputs;   // files (.csv, .kelzord) and "-" for standard output
+    std::string format;                 // csv, kelzord; empty: from each file's name
     bool json = false;
+    CsvLayout csv;
 };
 
 enum class OutputKind { Csv, Record, Stream };
@@ -39,17 +42,20 @@ struct MeasurePlan {
     int pointLimit = 0;       // 0: none
     std::vector<PlannedOutput> outputs;
     bool jsonStream = false;
+    CsvLayout csv;
 };
 
 // False after the error line, with the exit code in *code: a usage error for a refused setting (with the
 // form's own message where the form has one), a file error for an output that cannot be created.
 bool MakeMeasurePlan(const MeasureOptions& options, MeasurePlan* plan, int* code);
 
-// A file output's kind from its name's ending (.csv or .kelzord, in any case); false after the usage
-// error line, with the exit code in *code.
-bool FileOutputKind(const std::string& path, OutputKind* kind, int* code);
+// An output's kind: "-" is the stream; a file's kind is format when given (csv or kelzord), otherwise
+// its name's ending (.csv or .kelzord, in any case). False after the usage error line, with the exit code
+// in *code.
+bool OutputKindOf(const std::string& path, const std::string& format, OutputKind* kind, int* code);
 
-// "90s", "10m", "2h" or plain seconds, as a count of 100 ms ticks (at least 1); 0 when not understood.
+// "500ms", "1.5s", "90s", "10m", "2h", "1m30s" (units from the largest down, each once) or plain seconds,
+// as a count of 100 ms ticks (at least 1); 0 when not understood.
 long long DurationTicks(const std::string& text);
 
 }  // namespace zor::cli

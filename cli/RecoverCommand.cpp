@@ -14,12 +14,14 @@ namespace {
 struct RecoverOptions {
     std::int64_t run = 0;
     std::string output;
+    std::string format;
+    CsvLayout csv;
 };
 
 int RunRecover(const RecoverOptions& options) {
     PlannedOutput output{OutputKind::Csv, options.output};
     int code = kExitDone;
-    if (!FileOutputKind(options.output, &output.kind, &code)) return code;
+    if (!OutputKindOf(options.output, options.format, &output.kind, &code)) return code;
     std::string error;
     const std::unique_ptr<RunJournal> journal = RunJournal::Open(RunJournal::DefaultPath(), &error);
     if (!journal) {
@@ -39,7 +41,15 @@ int RunRecover(const RecoverOptions& options) {
     }
     int present[kChannelCount] = {};
     for (int ch = 0; ch < kChannelCount; ++ch) present[ch] = run->settings.present[ch] ? 1 : 0;
-    return WriteRunFiles({output}, doc, present) ? kExitDone : kExitFile;
+    if (output.kind == OutputKind::Stream) {
+        PointStream stream(false, options.csv);
+        // A reader that closed the pipe early (`| head`) has what it wanted.
+        if (stream.WriteNewPoints(doc, present) == StreamWrite::Failed) {
+            return Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
+        }
+        return kExitDone;
+    }
+    return WriteRunFiles({output}, doc, present, options.csv) ? kExitDone : kExitFile;
 }
 
 }  // namespace
@@ -51,9 +61,11 @@ Command AddRecoverCommand(CLI::App& parent) {
     app->add_option("run", options->run, Utf8(ZorCli::tr("The run's number, as zor-cli runs lists it.")))
         ->type_name("RUN")
         ->required();
-    app->add_option("-o,--output", options->output, Utf8(ZorCli::tr("The file to write: .kelzord or .csv.")))
+    app->add_option("-o,--output", options->output, Utf8(ZorCli::tr("The file to write: .kelzord or .csv, or - to write the CSV to standard output.")))
         ->type_name("FILE")
         ->required();
+    AddFormatOption(*app, options->format);
+    AddCsvLayoutOptions(*app, options->csv);
     return {app, [options] { return RunRecover(*options); }};
 }
 

@@ -19,8 +19,13 @@ namespace zor::cli {
 void CatchStopSignals();
 bool StopRequested();
 
+// The start of text that fits in columns terminal columns (UTF-8; East Asian wide characters take two).
+std::string FitToColumns(const std::string& text, int columns);
+
 // "points, elapsed time, each channel's latest label" on standard error when it is a terminal, at most
-// four times a second; nothing otherwise.
+// four times a second, rewritten in place: it is cut to one column less than the terminal's width (read
+// at each refresh, so a resized window is followed), since a line that reaches the last column wraps on
+// many terminals and the carriage return would then rewrite only its second row. Nothing otherwise.
 class ProgressLine {
 public:
     ProgressLine();

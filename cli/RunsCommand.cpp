@@ -2,7 +2,6 @@
 // how it ended).
 #include <CLI/CLI.hpp>
 
-#include <charconv>
 #include <cstdio>
 #include <memory>
 
@@ -16,21 +15,15 @@ struct RunsOptions {
     bool json = false;
 };
 
-std::string Shortest(double value) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
 std::string RunLine(const RunInfo& run, bool json) {
     const std::string id = std::to_string(run.id);
     const std::string points = std::to_string(run.points);
     if (json) {
         return "{\"run\":" + id + ",\"started\":\"" + run.started + "\",\"interval\":" +
-               Shortest(run.settings.interval) + ",\"points\":" + points + ",\"end\":\"" + RunEndName(run.end) +
+               ShortestNumber(run.settings.interval) + ",\"points\":" + points + ",\"end\":\"" + RunEndName(run.end) +
                "\"}";
     }
-    return id + "  " + run.started + "  interval " + Shortest(run.settings.interval) + " s  " + points +
+    return id + "  " + run.started + "  interval " + ShortestNumber(run.settings.interval) + " s  " + points +
            " points  " + RunEndName(run.end);
 }
 
@@ -54,7 +47,7 @@ Command AddRunsCommand(CLI::App& parent) {
     auto options = std::make_shared<RunsOptions>();
     CLI::App* app = parent.add_subcommand(
         "runs", Utf8(ZorCli::tr("List the runs the run journal keeps: start, interval, points, how each ended.")));
-    app->add_flag("--json", options->json, Utf8(ZorCli::tr("One JSON object per run.")));
+    app->add_flag("--json", options->json, Utf8(ZorCli::tr("Write JSON Lines: one JSON object per run, one per line.")));
     return {app, [options] { return RunRuns(*options); }};
 }
 

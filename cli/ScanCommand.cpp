@@ -89,7 +89,7 @@ Command AddScanCommand(CLI::App& parent) {
     auto options = std::make_shared<ScanOptions>();
     CLI::App* app = parent.add_subcommand(
         "scan", Utf8(ZorCli::tr("List every module and board port found, with what the devices say about themselves.")));
-    app->add_flag("--json", options->json, Utf8(ZorCli::tr("One JSON object per device.")));
+    app->add_flag("--json", options->json, Utf8(ZorCli::tr("Write JSON Lines: one JSON object per device, one per line.")));
     AddSimulateOption(*app, options->simulate);
     return {app, [options] { return RunScan(*options); }};
 }

@@ -4,11 +4,23 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "CliSupport.h"
 #include "TextTranslators.h"
+
+namespace {
+
+// A command line that was not understood: what, then where to look.
+int UsageError(const QString& what) {
+    zor::cli::Fail(zor::cli::kExitUsage, what);
+    std::fprintf(stderr, "%s\n", zor::cli::Utf8(ZorCli::tr("Run zor-cli --help for the commands and their options.")).c_str());
+    return zor::cli::kExitUsage;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication qapp(argc, argv);
@@ -19,8 +31,15 @@ int main(int argc, char** argv) {
                  "zor-cli");
     app.set_version_flag("-V,--version", "zor-cli " ZOR_VERSION_TEXT);
     app.require_subcommand(1);
-    const std::vector<Command> commands = {AddScanCommand(app),  AddMeasureCommand(app), AddExportCommand(app),
-                                           AddInfoCommand(app),  AddRunsCommand(app),    AddRecoverCommand(app)};
+    const std::vector<Command> commands = {AddScanCommand(app),    AddMeasureCommand(app), AddExportCommand(app),
+                                           AddInfoCommand(app),    AddRunsCommand(app),    AddRecoverCommand(app),
+                                           AddCompletionCommand(app)};
+    // Only -h and -V come before the command, so the first other word is the command; CLI11 would call a
+    // misspelt one an unexpected argument or say that a command is missing.
+    if (argc > 1 && argv[1][0] != '-' &&
+        std::none_of(commands.begin(), commands.end(), [&](const Command& c) { return c.app->check_name(argv[1]); })) {
+        return UsageError(ZorCli::tr("unknown command '%1'").arg(QString::fromLocal8Bit(argv[1])));
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
@@ -30,9 +49,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& version) {
         return app.exit(version);
     } catch (const CLI::ParseError& error) {
-        std::fprintf(stderr, "zor-cli: %s\n", error.what());
-        std::fprintf(stderr, "%s\n", Utf8(ZorCli::tr("Run zor-cli --help for the commands and their options.")).c_str());
-        return kExitUsage;
+        return UsageError(QString::fromUtf8(error.what()));
     }
     for (const Command& command : commands) {
         if (command.app->parsed()) return command.run();

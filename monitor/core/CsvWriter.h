@@ -16,6 +16,13 @@ namespace zor {
 inline constexpr char kCsvFilter[] = "csv file(*.csv)";
 inline constexpr char kCsvExtension[] = "csv";
 
+// What a script may ask for beyond the form's export, whose bytes stay the default: a first line naming
+// each column written, and LF line ends instead of CR LF.
+struct CsvLayout {
+    bool header = false;
+    bool lf = false;
+};
+
 enum class CsvStatus {
     Ok,
     CreateFailed,  // the file could not be created or opened for writing
@@ -27,13 +34,19 @@ enum class CsvStatus {
 // asking, but only once the new one is complete: a failure leaves it byte for byte (see SafeFile.h).
 // The caller reports every status but Ok to the operator; reason, when given, receives the system's one.
 CsvStatus WriteCsvFile(const std::filesystem::path& path, const CTestZorDoc& doc,
-                       const int (&present)[kChannelCount], std::error_code* reason = nullptr);
+                       const int (&present)[kChannelCount], std::error_code* reason = nullptr,
+                       CsvLayout layout = {});
 
 // The same text into an open stream; Ok or WriteFailed. For the file writer and its measurements.
-CsvStatus WriteCsvLines(std::FILE* file, const CTestZorDoc& doc, const int (&present)[kChannelCount]);
+CsvStatus WriteCsvLines(std::FILE* file, const CTestZorDoc& doc, const int (&present)[kChannelCount],
+                        CsvLayout layout = {});
 
-// One line into line (cleared first), CR LF included; reused for every line so memory stays flat.
-void BuildCsvLine(std::string& line, const CTestZorDoc& doc, const int (&present)[kChannelCount], int point);
+// One line into line (cleared first), CR LF (or LF) included; reused for every line so memory stays flat.
+void BuildCsvLine(std::string& line, const CTestZorDoc& doc, const int (&present)[kChannelCount], int point,
+                  bool lf = false);
+
+// "time 1 [s],output 1 [µA],time 5 [s],output 5 [µA]" (UTF-8) for the channels present, with the line end.
+std::string CsvHeaderLine(const int (&present)[kChannelCount], bool lf = false);
 
 }  // namespace zor
 

@@ -504,20 +504,12 @@ t</source>
         <translation>出力 CH (1～8) の LED を点灯 (on) または消灯 (off) します。</translation>
     </message>
     <message>
-        <source>End the run after this time: 90s, 10m, 2h.</source>
-        <translation>この時間で測定を終了します: 90s、10m、2h。</translation>
-    </message>
-    <message>
         <source>End the run after this many points.</source>
         <translation>この点数で測定を終了します。</translation>
     </message>
     <message>
         <source>Where the points go: a .csv file (the form&apos;s export), a .kelzord record file, or - to stream one line per point to standard output. May be given more than once.</source>
         <translation>測定点の書き出し先: .csv ファイル (フォームのデータ保存と同じ)、.kelzord 測定記録ファイル、または - (1 点ごとに 1 行を標準出力へ)。複数回指定できます。</translation>
-    </message>
-    <message>
-        <source>Stream one JSON object per point instead of a CSV line.</source>
-        <translation>CSV の行の代わりに 1 点ごとに JSON オブジェクトを 1 つ出力します。</translation>
     </message>
     <message>
         <source>expected CH=V with CH an output from 1 to 4 (a module)</source>
@@ -548,24 +540,12 @@ t</source>
         <translation>標準出力は 1 回しか指定できません</translation>
     </message>
     <message>
-        <source>the file name must end in .csv or .kelzord</source>
-        <translation>ファイル名は .csv か .kelzord で終わる必要があります</translation>
-    </message>
-    <message>
         <source>--json applies to the points streamed to standard output (-o -)</source>
         <translation>--json は標準出力に出す測定点 (-o -) にだけ使えます</translation>
     </message>
     <message>
-        <source>expected a time such as 90s, 10m or 2h</source>
-        <translation>90s、10m、2h のような時間を指定してください</translation>
-    </message>
-    <message>
         <source>List every module and board port found, with what the devices say about themselves.</source>
         <translation>見つかったすべてのモジュールとボードのポートを、デバイスが返す情報とともに一覧表示します。</translation>
-    </message>
-    <message>
-        <source>One JSON object per device.</source>
-        <translation>デバイスごとに JSON オブジェクトを 1 つ出力します。</translation>
     </message>
     <message>
         <source>Measurements and record files of the Zor bench monitor, without a window.</source>
@@ -580,10 +560,6 @@ t</source>
         <translation>実行ジャーナルが保持する測定を一覧表示します: 開始、間隔、点数、終わり方。</translation>
     </message>
     <message>
-        <source>One JSON object per run.</source>
-        <translation>測定ごとに JSON オブジェクトを 1 つ出力します。</translation>
-    </message>
-    <message>
         <source>run %1: the journal holds no such run</source>
         <translation>測定 %1: ジャーナルにそのような測定はありません</translation>
     </message>
@@ -596,10 +572,6 @@ t</source>
         <translation>zor-cli runs が表示する測定番号。</translation>
     </message>
     <message>
-        <source>The file to write: .kelzord or .csv.</source>
-        <translation>書き出すファイル: .kelzord または .csv。</translation>
-    </message>
-    <message>
         <source>the run journal %1 cannot be written; the measurement goes on without it</source>
         <translation>測定ジャーナル %1 に書き込めません。測定はジャーナルなしで続きます</translation>
     </message>
@@ -610,6 +582,62 @@ t</source>
     <message>
         <source>Keep this run out of the run journal (zor-cli runs, zor-cli recover).</source>
         <translation>この測定を測定ジャーナル (zor-cli runs、zor-cli recover) に記録しません。</translation>
+    </message>
+    <message>
+        <source>Write one JSON document: the settings, the point count and per output whether it holds data, its control voltage, first and last time, least and greatest value.</source>
+        <translation>JSON 文書を 1 つ書きます: 設定、点数、出力ごとのデータの有無、制御電圧、最初と最後の時刻、最小値と最大値。</translation>
+    </message>
+    <message>
+        <source>End the run after this time: 500ms, 1.5s, 90s, 10m, 2h, 1m30s.</source>
+        <translation>この時間で測定を終えます: 500ms、1.5s、90s、10m、2h、1m30s。</translation>
+    </message>
+    <message>
+        <source>Stream JSON Lines: one JSON object per point, one per line, instead of a CSV line.</source>
+        <translation>CSV の行の代わりに JSON Lines を流します: 1 点につき 1 行に 1 つの JSON オブジェクト。</translation>
+    </message>
+    <message>
+        <source>Begin the CSV with a line naming each column, e.g. time 1 [s],output 1 [µA] (UTF-8). Without it the bytes are the form&apos;s export.</source>
+        <translation>CSV の先頭に各列の名前の行を書きます。例: time 1 [s],output 1 [µA] (UTF-8)。指定しなければフォームのエクスポートと同じバイト列です。</translation>
+    </message>
+    <message>
+        <source>End the CSV lines with LF instead of the form&apos;s CR LF.</source>
+        <translation>CSV の行末をフォームの CR LF ではなく LF にします。</translation>
+    </message>
+    <message>
+        <source>The format of every -o FILE whatever its name: csv or kelzord (default: from the name&apos;s ending).</source>
+        <translation>名前にかかわらずすべての -o FILE の形式: csv または kelzord (既定: 名前の拡張子から)。</translation>
+    </message>
+    <message>
+        <source>expected csv or kelzord</source>
+        <translation>csv または kelzord を指定してください</translation>
+    </message>
+    <message>
+        <source>standard output takes CSV; name a file for a record (e.g. -o /dev/stdout)</source>
+        <translation>標準出力は CSV を受け取ります。測定記録にはファイル名を指定してください (例: -o /dev/stdout)</translation>
+    </message>
+    <message>
+        <source>the file name must end in .csv or .kelzord, or --format must say which</source>
+        <translation>ファイル名は .csv か .kelzord で終わるか、--format で形式を指定してください</translation>
+    </message>
+    <message>
+        <source>expected a time such as 500ms, 1.5s, 90s, 10m, 2h or 1m30s</source>
+        <translation>500ms、1.5s、90s、10m、2h、1m30s のような時間を指定してください</translation>
+    </message>
+    <message>
+        <source>The file to write: .kelzord or .csv, or - to write the CSV to standard output.</source>
+        <translation>書き込むファイル: .kelzord か .csv、または - で CSV を標準出力に書きます。</translation>
+    </message>
+    <message>
+        <source>Write JSON Lines: one JSON object per run, one per line.</source>
+        <translation>JSON Lines を書きます: 測定ごとに 1 行に 1 つの JSON オブジェクト。</translation>
+    </message>
+    <message>
+        <source>Write JSON Lines: one JSON object per device, one per line.</source>
+        <translation>JSON Lines を書きます: デバイスごとに 1 行に 1 つの JSON オブジェクト。</translation>
+    </message>
+    <message>
+        <source>unknown command &apos;%1&apos;</source>
+        <translation>不明なコマンド &apos;%1&apos;</translation>
     </message>
 </context>
 </TS>

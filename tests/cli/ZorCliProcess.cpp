@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,10 +32,21 @@ std::string ReadAll(int fd) {
 
 }  // namespace
 
-ZorCliProcess::ZorCliProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+ZorCliProcess::ZorCliProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                             int terminalColumns, const std::string& program) {
     int out[2];
     int err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) std::abort();
+    if (pipe2(out, O_CLOEXEC) != 0) std::abort();
+    if (terminalColumns > 0) {
+        winsize size = {};
+        size.ws_row = 24;
+        size.ws_col = static_cast<unsigned short>(terminalColumns);
+        if (openpty(&err[0], &err[1], nullptr, nullptr, &size) != 0) std::abort();
+        fcntl(err[0], F_SETFD, FD_CLOEXEC);
+        fcntl(err[1], F_SETFD, FD_CLOEXEC);
+    } else if (pipe2(err, O_CLOEXEC) != 0) {
+        std::abort();
+    }
     // The given variables replace the test's own of the same name.
     std::vector<std::string> envText = environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -45,8 +58,8 @@ ZorCliProcess::ZorCliProcess(const std::vector<std::string>& arguments, const st
         if (std::none_of(environment.begin(), environment.end(), named)) envText.emplace_back(variable);
     }
     std::vector<char*> argv;
-    std::string program = ZOR_CLI_PATH;
-    argv.push_back(program.data());
+    std::string path = program.empty() ? std::string(ZOR_CLI_PATH) : program;
+    argv.push_back(path.data());
     std::vector<std::string> args = arguments;
     for (std::string& argument : args) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -132,6 +145,13 @@ int RunZorCli(const std::vector<std::string>& arguments, const std::vector<std::
     const int code = process.Wait();
     if (out != nullptr) *out = process.Stdout();
     if (err != nullptr) *err = process.Stderr();
+    return code;
+}
+
+int RunCommand(const std::vector<std::string>& argv, std::string* out) {
+    ZorCliProcess process({argv.begin() + 1, argv.end()}, {}, 0, argv.front());
+    const int code = process.Wait();
+    if (out != nullptr) *out = process.Stdout();
     return code;
 }
 

@@ -12,7 +12,11 @@ namespace zor::test {
 
 class ZorCliProcess {
 public:
-    ZorCliProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+    // With terminalColumns > 0 standard error is a terminal of that width (a pseudo-terminal, whose line
+    // discipline turns each "\n" into "\r\n"), as when an operator runs the program.
+    // program, when given, runs instead of zor-cli.
+    ZorCliProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+                  int terminalColumns = 0, const std::string& program = {});
     ~ZorCliProcess();
     ZorCliProcess(const ZorCliProcess&) = delete;
     ZorCliProcess& operator=(const ZorCliProcess&) = delete;
@@ -43,6 +47,8 @@ private:
 // Runs to the end; the exit code.
 int RunZorCli(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
               std::string* out, std::string* err);
+// Another program (argv[0] its path) run to the end, for what surrounds zor-cli (a shell); the exit code.
+int RunCommand(const std::vector<std::string>& argv, std::string* out);
 
 }  // namespace zor::test
 

@@ -22,40 +22,11 @@
 #include "CsvWriter.h"
 #include "MeasuringDevices.h"
 #include "RecordFile.h"
+#include "ZorCliFixture.h"
 #include "ZorCliProcess.h"
 
 namespace zor::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-const std::string kFixedBench = ZOR_FIXED_BENCH;
-const std::string kModulesBench = ZOR_TEST_DATA "/modules_bench.txt";
-const std::string kEmptyBench = ZOR_TEST_DATA "/empty_bench.txt";
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string{std::istreambuf_iterator<char>(in), {}};
-}
-
-class ZorCli : public testing::Test {
-protected:
-    fs::path dir;
-    void SetUp() override {
-        dir = fs::path(testing::TempDir()) / ("zor-cli-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        // measure journals its runs: each test's go to a journal of its own, never the user's.
-        setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
-        // The messages compared below are the English ones, whatever the machine's locale.
-        setenv("LANG", "C.UTF-8", 1);
-        unsetenv("LC_ALL");
-        unsetenv("LC_MESSAGES");
-        unsetenv("LANGUAGE");
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string In(const char* name) const { return (dir / name).string(); }
-};
 
 TEST_F(ZorCli, ScanListsEveryDeviceAsTextAndJson) {
     std::string out;
@@ -313,8 +284,16 @@ TEST_F(ZorCli, RefusalsGiveTheirExitCodesAndOneLine) {
         {"led", {"measure", "--led", "9=on", "-o", "-"}, 2,
          "zor-cli: --led 9=on: expected CH=on or CH=off with CH an output from 1 to 8"},
         {"duration", {"measure", "--duration", "10q", "-o", "-"}, 2,
-         "zor-cli: --duration 10q: expected a time such as 90s, 10m or 2h"},
-        {"output kind", {"measure", "-o", "run.txt"}, 2, "zor-cli: -o run.txt: the file name must end in .csv or .kelzord"},
+         "zor-cli: --duration 10q: expected a time such as 500ms, 1.5s, 90s, 10m, 2h or 1m30s"},
+        {"duration, units out of order", {"measure", "--duration", "1s30m", "-o", "-"}, 2,
+         "zor-cli: --duration 1s30m: expected a time such as 500ms, 1.5s, 90s, 10m, 2h or 1m30s"},
+        {"output kind", {"measure", "-o", "run.txt"}, 2,
+         "zor-cli: -o run.txt: the file name must end in .csv or .kelzord, or --format must say which"},
+        {"format", {"measure", "--format", "txt", "-o", "run.txt"}, 2, "zor-cli: --format txt: expected csv or kelzord"},
+        {"record to the stream", {"recover", "1", "--format", "kelzord", "-o", "-"}, 2,
+         "zor-cli: -o -: standard output takes CSV; name a file for a record (e.g. -o /dev/stdout)"},
+        {"unknown command", {"bogus", "--json"}, 2,
+         "zor-cli: unknown command 'bogus'\nRun zor-cli --help for the commands and their options."},
         {"no output", {"measure"}, 2, "zor-cli: -o FILE is needed: a .csv or .kelzord file, or - for standard output"},
         {"json to a file", {"measure", "--json", "-o", In("run.csv")}, 2,
          "zor-cli: --json applies to the points streamed to standard output (-o -)"},
