@@ -1,12 +1,16 @@
 #include "MainFrame.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
@@ -45,6 +49,14 @@ QString DroppedFile(const QMimeData* data) {
 
 bool IsDragEvent(QEvent::Type type) {
     return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
+}
+
+// True when some part of rect lies on one of the screens now attached.
+bool OnSomeScreen(const QRect& rect) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [&rect](const QScreen* screen) {
+        return screen->geometry().intersects(rect);
+    });
 }
 
 }  // namespace
@@ -125,7 +137,9 @@ void CMainFrame::CreateStatusBar() {
 }
 
 // The stored left and top place the window's outer corner (decorations included), as moving a window
-// does; width and height are those of the window. Applied as stored, even off every screen or with no size.
+// does; width and height are those of the window. Applied as stored, also when only part of it is on a
+// screen; a rectangle on no screen at all (its monitor unplugged since, or no size) would open a window
+// nobody can see or reach, so the first run's placement is taken instead.
 void CMainFrame::LoadPlacement() {
     QSettings profile(zor::kProfileOrganization, zor::kProfileApplication);
     profile.beginGroup(QLatin1String(kPlacementGroup));
@@ -133,8 +147,12 @@ void CMainFrame::LoadPlacement() {
     const int right = profile.value("right", kDefaultRight).toInt();
     const int top = profile.value("top", kDefaultTop).toInt();
     const int bottom = profile.value("bottom", kDefaultBottom).toInt();
-    move(left, top);
-    resize(right - left, bottom - top);
+    QRect placement(QPoint(left, top), QSize(right - left, bottom - top));
+    if (!OnSomeScreen(placement)) {
+        placement = QRect(QPoint(kDefaultLeft, kDefaultTop), QSize(kDefaultRight - kDefaultLeft, kDefaultBottom - kDefaultTop));
+    }
+    move(placement.topLeft());
+    resize(placement.size());
 }
 
 bool CMainFrame::IsNormal() const {

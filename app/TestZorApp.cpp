@@ -8,6 +8,7 @@
 #include <QStatusBar>
 
 #include "AboutDlg.h"
+#include "DesktopIdentity.h"
 #include "JournalStartup.h"
 #include "JournalWriter.h"
 #include "MainFrame.h"
@@ -36,6 +37,7 @@ CTestZorApp::CTestZorApp() = default;
 CTestZorApp::~CTestZorApp() { ExitInstance(0); }
 
 bool CTestZorApp::InitInstance(const zor::CommandLine& commandLine) {
+    zor::ApplyDesktopIdentity();
     QApplication::setWindowIcon(zor::ProgramIcon());  // the message boxes and file dialogs carry it too
     LoadStdProfileSettings();
     if (!CreateDocumentAndFrame()) return false;

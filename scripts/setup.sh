@@ -10,6 +10,7 @@ packages=(
   libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fonts-noto-cjk locales
+  appstream groff-base
 )
 
 # Tests check that numbers keep their decimal point under a locale that writes a comma.

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QListView>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -395,6 +398,53 @@ private slots:
             QCOMPARE(sigaction(signal, nullptr, &action), 0);
             QVERIFY(action.sa_handler == SIG_DFL);
         }
+    }
+
+    // A rectangle stored while another monitor was attached: on no screen now, the window opens where a
+    // first run opens it; partly on a screen, it stays as stored (the operator can still reach it).
+    void storedPlacementOnNoScreenFallsBackToTheDefault_data() {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<bool>("kept");
+        const QRect desk = QGuiApplication::primaryScreen()->virtualGeometry();
+        QTest::newRow("beyond the right edge") << QRect(desk.right() + 200, 100, 640, 480) << false;
+        QTest::newRow("touching the right edge from outside") << QRect(desk.right() + 1, 100, 640, 480) << false;
+        QTest::newRow("above every screen") << QRect(100, desk.top() - 2000, 640, 480) << false;
+        QTest::newRow("no size") << QRect(100, 80, 0, 0) << false;
+        QTest::newRow("hanging off the left edge") << QRect(desk.left() - 600, 50, 640, 480) << true;
+        QTest::newRow("one corner on the screen") << QRect(desk.right() - 10, desk.bottom() - 10, 640, 480) << true;
+        QTest::newRow("wholly on the screen") << QRect(100, 80, 300, 200) << true;
+    }
+    void storedPlacementOnNoScreenFallsBackToTheDefault() {
+        QFETCH(QRect, stored);
+        QFETCH(bool, kept);
+        {
+            QSettings profile = ProfileSandbox::Open();
+            profile.beginGroup("Settings");
+            profile.setValue("left", stored.left());
+            profile.setValue("top", stored.top());
+            profile.setValue("right", stored.left() + stored.width());
+            profile.setValue("bottom", stored.top() + stored.height());
+        }
+        CMainFrame frame(new QWidget);
+        const QRect opened(frame.pos(), frame.size());
+        QCOMPARE(opened, kept ? stored : QRect(0, 0, 700, 600));
+    }
+
+    // The desktop finds the program's entry, its metadata and its windows by the same names.
+    void desktopEntryMetadataAndWindowsAgreeOnTheirNames() {
+        CTestZorApp app;
+        QVERIFY(app.InitInstance(zor::CommandLine{}));
+        const QString id = QGuiApplication::desktopFileName();
+        QSettings entry(QStringLiteral(ZOR_RES_DIR "/%1.desktop").arg(id), QSettings::IniFormat);
+        QCOMPARE(entry.value("Desktop Entry/StartupWMClass").toString(), QCoreApplication::applicationName());
+        QCOMPARE(entry.value("Desktop Entry/Exec").toString(), QString("Zor %f"));
+        QFile metainfo(QStringLiteral(ZOR_RES_DIR "/%1.metainfo.xml").arg(id));
+        QVERIFY(metainfo.open(QIODevice::ReadOnly));
+        const QByteArray xml = metainfo.readAll();
+        QVERIFY(xml.contains("<id>" + id.toUtf8() + "</id>"));
+        QVERIFY(xml.contains("<launchable type=\"desktop-id\">" + id.toUtf8() + ".desktop</launchable>"));
+        QVERIFY(xml.contains("<release version=\"" ZOR_VERSION_TEXT "\""));
+        QCOMPARE(app.ExitInstance(0), 0);
     }
 
     void commandLineIsUnderstood_data() {
