@@ -11,14 +11,18 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: kel-usb-diag [--rules] [--group=<group>]\n"
+    "usage: kel-usb-diag [--rules] [--group=<group>] [-h|--help] [-V|--version]\n"
     "Explains which USB devices KelDeviceCtrl uses as photomultiplier modules and acquisition\n"
     "boards, and why it cannot open a matched one. The device map comes from KEL_USB_MODULES and\n"
     "KEL_USB_BOARDS, or from devices.conf (see the README).\n"
     "  --rules          write only the udev rules for the matched devices, e.g.\n"
     "                   kel-usb-diag --rules | sudo tee /etc/udev/rules.d/70-kel-usb.rules\n"
     "  --group=<group>  the rules also open the devices to the group's members (GROUP, MODE 0660),\n"
-    "                   for benches used over SSH, where nobody sits at the seat; e.g. plugdev\n";
+    "                   for benches used over SSH, where nobody sits at the seat; e.g. plugdev\n"
+    "  -h, --help       show this and exit\n"
+    "  -V, --version    show the version and exit\n"
+    "Exit status: 0 done, 1 a matched device cannot be used (with --rules: nothing matched), 2 a usage\n"
+    "error or libusb cannot start. See kel-usb-diag(1).\n";
 
 struct Options {
     bool rulesOnly = false;
@@ -32,6 +36,10 @@ int ParseOptions(int argc, char** argv, Options& options) {
         const std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::cout << kUsage;
+            return -1;
+        }
+        if (arg == "-V" || arg == "--version") {
+            std::cout << "kel-usb-diag " KEL_VERSION_TEXT "\n";
             return -1;
         }
         if (arg == "--rules") {

@@ -1,0 +1,26 @@
+# cmake -DGROFF=<groff> -DPAGE=<page.1> [-DFILES=<text;...>] -P ManPageTest.cmake
+# A manual page renders without a warning and stands alone: installed pages cannot point to a README the
+# install does not carry. FILES are texts its FILES section must name.
+execute_process(COMMAND "${GROFF}" -man -ww -z -Tutf8 "${PAGE}" ERROR_VARIABLE warnings RESULT_VARIABLE failed)
+if(failed OR NOT warnings STREQUAL "")
+  message(FATAL_ERROR "${PAGE} does not render cleanly (${failed}):\n${warnings}")
+endif()
+file(READ "${PAGE}" page)
+if(page MATCHES "README")
+  message(FATAL_ERROR "${PAGE} points to the README, which is not installed")
+endif()
+# The FILES section: from its heading to the next one.
+set(files "")
+string(FIND "${page}" "\n.SH FILES\n" files_at)
+if(files_at GREATER_EQUAL 0)
+  math(EXPR body_at "${files_at} + 11")
+  string(SUBSTRING "${page}" ${body_at} -1 files)
+  string(FIND "${files}" "\n.SH " section_end)
+  string(SUBSTRING "${files}" 0 ${section_end} files)
+endif()
+foreach(named IN LISTS FILES)
+  string(FIND "${files}" "${named}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "${PAGE} does not name ${named} under FILES")
+  endif()
+endforeach()
