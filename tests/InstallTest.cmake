@@ -23,9 +23,10 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-set(expected bin/kel-usb-diag include/KelDeviceCtrl.h)
+set(expected bin/kel-usb-diag include/KelDeviceCtrl.h share/man/man1/kel-usb-diag.1)
 if(APP)
-  list(APPEND expected bin/Zor share/applications/zor.desktop share/mime/packages/zor.xml
+  list(APPEND expected bin/Zor bin/zor-cli share/man/man1/Zor.1 share/man/man1/zor-cli.1
+       share/bash-completion/completions/zor-cli share/applications/org.zor.Zor.desktop share/metainfo/org.zor.Zor.metainfo.xml share/mime/packages/zor.xml
        share/icons/hicolor/scalable/apps/zor.svg share/icons/hicolor/scalable/mimetypes/application-x-zor-document.svg)
 endif()
 set(rules lib/udev/rules.d/70-kel-usb.rules)
@@ -44,6 +45,14 @@ endforeach()
 file(GLOB library "${PREFIX}/lib*/libKelDeviceCtrl.so*" "${PREFIX}/lib/*/libKelDeviceCtrl.so*")
 if(NOT library)
   message(FATAL_ERROR "the library was not installed\n${output}")
+endif()
+if(APP)
+  # The installed completion is what the installed program says of its own options.
+  execute_process(COMMAND "${PREFIX}/bin/zor-cli" completion bash OUTPUT_VARIABLE said RESULT_VARIABLE failed)
+  file(READ "${PREFIX}/share/bash-completion/completions/zor-cli" installed_completion)
+  if(failed OR NOT said STREQUAL installed_completion)
+    message(FATAL_ERROR "the installed bash completion is not what zor-cli completion bash writes (${failed})")
+  endif()
 endif()
 file(REMOVE_RECURSE "${PREFIX}")
 message(STATUS "${installed} files installed under the prefix")
