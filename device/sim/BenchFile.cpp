@@ -17,6 +17,8 @@ namespace {
 constexpr std::size_t kMaxModuleText = 60;  // the sensor text starts at reply byte 4 of 64
 constexpr std::size_t kMaxReadingText = 12;
 constexpr std::uint32_t kMaxRecordsPerTick = 1000;
+constexpr double kMinPeriodMs = 1.0;
+constexpr double kMaxPeriodMs = 60000.0;
 
 using Problem = std::string;  // empty when the value was taken
 
@@ -74,17 +76,21 @@ Problem Flag(std::string_view value, bool& out) {
     return {};
 }
 
-Problem Number(std::string_view value, double min, double& out) {
+// A bound as written in a bench file: "0.1", not std::to_string's "0.100000".
+std::string BoundText(double bound) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", bound);
+    return text;
+}
+
+Problem Number(std::string_view value, double min, double& out, double max = std::numeric_limits<double>::max()) {
     double n = 0.0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
     if (value.empty() || error != std::errc{} || end != value.data() + value.size() || !std::isfinite(n)) {
         return "not a number";
     }
-    if (n < min) {
-        char bound[32];
-        std::snprintf(bound, sizeof bound, "%g", min);  // "0.1", not std::to_string's "0.100000"
-        return std::string("number below ") + bound;
-    }
+    if (n < min) return "number below " + BoundText(min);
+    if (n > max) return "number above " + BoundText(max);
     out = n;
     return {};
 }
@@ -160,6 +166,8 @@ const std::vector<Key<BoardSpec>>& BoardKeys() {
         {"swing_na", "swing_na", [](BoardSpec& b, std::string_view v) { return Number(v, 0.0, b.swingNanoamps); }},
         {"swing_s", "swing_s", [](BoardSpec& b, std::string_view v) { return Number(v, 0.1, b.swingSeconds); }},
         {"flags", "flags", [](BoardSpec& b, std::string_view v) { return UnsignedInto(v, 0xFF, b.flags); }},
+        {"period_ms", "period_ms",
+         [](BoardSpec& b, std::string_view v) { return Number(v, kMinPeriodMs, b.periodMs, kMaxPeriodMs); }},
         {"records_per_tick", "records_per_tick",
          [](BoardSpec& b, std::string_view v) { return UnsignedInto(v, kMaxRecordsPerTick, b.recordsPerTick); }},
         {"endpoints", "endpoints", [](BoardSpec& b, std::string_view v) {

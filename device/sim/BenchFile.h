@@ -49,7 +49,8 @@ struct BoardSpec {
     double swingNanoamps = 0.0;
     double swingSeconds = 60.0;
     std::uint8_t flags = 0;
-    std::uint32_t recordsPerTick = 1;
+    double periodMs = 100.0;          // record period on the board's own clock; 105 is a clock 5 % slow
+    std::uint32_t recordsPerTick = 1;  // records queued per period
     BoardEndpoints endpoints = BoardEndpoints::Bulk;
     bool silent = false;
     std::uint32_t fragment = 0;  // 0: replies in one piece; n: pieces of at most n bytes

@@ -39,7 +39,7 @@ std::int32_t ParseDarkText(const std::vector<std::uint8_t>& payload) {
 SimBoard::SimBoard(BoardSpec config, unsigned seed, double seconds)
     : spec_(config), noise_(seed), ranges_{config.range, config.range, config.range}, inputPorts_(config.inputPorts),
       leds_{config.led ? 1u : 0u, config.led ? 1u : 0u}, serial_(config.serial), timeOrigin_(seconds),
-      filledUntil_(seconds) {}
+      clockStart_(seconds) {}
 
 void SimBoard::Receive(const std::uint8_t* data, std::uint32_t length, double seconds) {
     for (std::uint32_t i = 0; i < length; ++i) Take(data[i], seconds);
@@ -136,27 +136,31 @@ void SimBoard::Execute(double seconds) {
     }
 }
 
-// Adds the records of every whole 100 ms tick since the last fill. A full queue takes no more, as a full
-// device FIFO drops what comes in: the records kept are the oldest.
+// Adds the records of every record period that has ended since the last fill. The board samples on its own
+// clock, which neither a queue clear nor a time-stamp clear restarts, so its periods drift against the
+// program's ticks as a real board's crystal does. A full queue takes no more, as a full device FIFO drops
+// what comes in: the records kept are the oldest.
 void SimBoard::Fill(double seconds) {
-    const double ticks = std::floor((seconds - filledUntil_) / kTickSeconds);
-    if (ticks < 1.0) return;
-    // Once the queue is full, further ticks only move the time on.
-    for (double tick = 1.0; tick <= ticks && queue_.size() < kQueueCapacity && spec_.recordsPerTick != 0; ++tick) {
-        const double tickEnd = filledUntil_ + tick * kTickSeconds;
+    const double period = spec_.periodMs / 1000.0;
+    const double ended = std::floor((seconds - clockStart_) / period);
+    if (!(ended > periodsFilled_)) return;
+    // Once the queue is full, further periods only move the time on.
+    for (double k = periodsFilled_ + 1; k <= ended && queue_.size() < kQueueCapacity && spec_.recordsPerTick != 0;
+         ++k) {
+        const double periodEnd = clockStart_ + k * period;
         const std::size_t count = std::min<std::size_t>(spec_.recordsPerTick, kQueueCapacity - queue_.size());
-        for (std::size_t i = 0; i < count; ++i) queue_.push_back(Record(tickEnd));
+        for (std::size_t i = 0; i < count; ++i) queue_.push_back(Record(periodEnd));
     }
-    filledUntil_ += ticks * kTickSeconds;
+    periodsFilled_ = ended;
 }
 
 // The time stamp counts milliseconds since it was cleared in 32 bits and wraps, as a device counter does
 // (after 49.7 days).
-Kel_QueueData2 SimBoard::Record(double tickEnd) {
+Kel_QueueData2 SimBoard::Record(double periodEnd) {
     Kel_QueueData2 record{};
     record.Value = noise_.Level(spec_.currentNanoamps, spec_.swingNanoamps, spec_.swingSeconds,
-                                spec_.noiseNanoamps, tickEnd);
-    const double ms = std::round(std::max(0.0, (tickEnd - timeOrigin_) * 1000.0));
+                                spec_.noiseNanoamps, periodEnd);
+    const double ms = std::round(std::max(0.0, (periodEnd - timeOrigin_) * 1000.0));
     const auto stamp = static_cast<std::uint32_t>(std::fmod(ms, 4294967296.0));
     std::memcpy(record.Reserved, &stamp, sizeof stamp);
     record.Flags = spec_.flags;

@@ -20,6 +20,7 @@ public:
     // What the 9-bit queue count the program reads can say: a larger queue would be read as its excess.
     static constexpr std::size_t kQueueCapacity = 511;
     static constexpr std::size_t kMaxPendingReply = 256 * 1024;
+    // The record period of a board whose clock keeps time, and the program's tick.
     static constexpr double kTickSeconds = 0.1;
 
     SimBoard(BoardSpec config, unsigned seed, double seconds);
@@ -50,7 +51,7 @@ private:
     void Execute(double seconds);
     bool LengthFits(std::uint16_t code, std::uint16_t length) const;
     void Fill(double seconds);
-    Kel_QueueData2 Record(double tickEnd);
+    Kel_QueueData2 Record(double periodEnd);
     void Reply(std::uint32_t word);
     void ReplyBytes(const std::uint8_t* data, std::size_t length);
     std::uint32_t PayloadWord(std::size_t index) const;
@@ -64,7 +65,8 @@ private:
     std::int32_t darkSetting_ = 0;
     bool darkAcquired_ = false;
     double timeOrigin_;
-    double filledUntil_;
+    double clockStart_;         // the board's sampling runs from here, one record period after another
+    double periodsFilled_ = 0;  // whole periods whose records were queued
     std::deque<Kel_QueueData2> queue_;
     std::deque<std::uint8_t> output_;
     std::size_t framesIgnored_ = 0;

@@ -44,8 +44,10 @@ StartResult AcquisitionCycle::Start(std::string_view intervalText) {
     m_doc.m_dInterval = interval;
     m_state.m_nTickCountdown = ticks;
     m_fullReported = false;
-    m_catchUp = false;
-    std::fill(std::begin(m_lastBoardReading), std::end(m_lastBoardReading), 0.0);
+    // A new run holds nothing of the last one: its boards may have been changed in between.
+    std::fill(std::begin(m_board), std::end(m_board), BoardInterval{});
+    m_firstInterval = true;
+    m_firstPoint = {};
     ArmBoardPorts();
     // The serials are read before the schedule starts, so their exchanges do not make the first tick late.
     JournalRunStart();
@@ -87,6 +89,8 @@ void AcquisitionCycle::JournalPoint(int pointIndex, double time) {
 
 void AcquisitionCycle::Stop() {
     ClearAccumulators();
+    // A first point still waiting for a board's first record is dropped with the interval under way.
+    m_firstPoint = {};
     m_state.m_bRunning = 0;
     m_state.m_nTickCountdown = 2;
     if (m_log != nullptr) m_log->EndRun(RunEnd::Stopped);
@@ -105,7 +109,6 @@ void AcquisitionCycle::ArmBoardPorts() {
 }
 
 const TickResult& AcquisitionCycle::Tick(std::string_view unit) {
-    const int pointIndex = m_doc.m_nCount;
     // The record's interval may change under a run (a record opened meanwhile); one tick is the least.
     const int ticks = std::max(1, TicksPerInterval(m_doc.m_dInterval));
     m_result.redrawGraph = false;
@@ -116,45 +119,125 @@ const TickResult& AcquisitionCycle::Tick(std::string_view unit) {
 
     m_result.rearmTimer = m_state.m_bRunning != 0;
     if (m_state.m_nTickCountdown > 0) ReadPresentChannels();
-    if (m_state.m_nTickCountdown <= 0 || --m_state.m_nTickCountdown == 0) CompleteInterval(pointIndex, ticks, unit);
+    const bool intervalEnds = m_state.m_nTickCountdown <= 0 || --m_state.m_nTickCountdown == 0;
+    if (m_firstPoint.waiting) FinishFirstPoint(intervalEnds, unit);
+    if (intervalEnds) CompleteInterval(ticks, unit);
     // After the work, so that its cost comes out of the wait instead of being added to it.
     if (m_result.rearmTimer) {
         const TickSchedule::Wait next = m_schedule.Next();
         m_result.wait = next.wait;
         m_result.fellBehind = next.fellBehind;
-        m_catchUp = next.catchUp;
     }
     return m_result;
 }
 
-void AcquisitionCycle::ClearAccumulators() { std::fill(std::begin(m_state.m_dAccum), std::end(m_state.m_dAccum), 0.0); }
+void AcquisitionCycle::ClearAccumulators() {
+    std::fill(std::begin(m_state.m_dAccum), std::end(m_state.m_dAccum), 0.0);
+    for (BoardInterval& board : m_board) {
+        board.records = 0;
+        board.failedTicks = 0;
+    }
+}
 
 void AcquisitionCycle::ReadPresentChannels() {
     for (int ch = 0; ch < kChannelCount; ++ch) {
         if (!m_state.m_bPresent[ch]) continue;
-        m_state.m_dAccum[ch] += ch < kModuleChannels ? m_reader.ReadChannel(ch) : ReadBoard(ch - kModuleChannels);
+        if (ch < kModuleChannels) {
+            m_state.m_dAccum[ch] += m_reader.ReadChannel(ch);
+        } else {
+            ReadBoard(ch - kModuleChannels);
+        }
     }
 }
 
-// A late tick's read takes every record queued while it was held up, and the catch-up ticks that follow
-// at once then find the queue empty. Adding 0.0 for each of them would cut the interval's average by the
-// steps the stall covered (a 1 s stall in a 1 s interval stored about a tenth of the current), so they
-// repeat the late mean instead: the sum then weights it by the steps it covered. A tick on time with an
-// empty queue still adds 0.0, and so does a failed exchange.
-double AcquisitionCycle::ReadBoard(int port) {
+// A board queues records on its own clock, which drifts against the PC's: a tick may find none and the
+// next two, and a tick held up by a slow exchange finds all that queued meanwhile while the ticks that
+// catch up find none. So a port's interval is averaged over the records it delivered, not over its reads.
+void AcquisitionCycle::ReadBoard(int port) {
     const ChannelReader::BoardRead read = m_reader.ReadBoardPort(port);
-    if (read.empty && m_catchUp) return m_lastBoardReading[port];
-    m_lastBoardReading[port] = read.reading;
-    return read.reading;
+    BoardInterval& board = m_board[port];
+    if (read.failed) ++board.failedTicks;
+    board.records += read.records;
+    m_state.m_dAccum[kModuleChannels + port] += read.sumMicroamps;
 }
 
-void AcquisitionCycle::CompleteInterval(int pointIndex, int ticks, std::string_view unit) {
+// The port's average over the interval: the mean of its records. An interval that answered without a
+// record holds the port's last mean of this run (none yet: 0.0). Each tick whose exchanges failed stands
+// for a reading of 0.0 among the interval's ticks, as a failed reading always did: a whole interval of
+// failures stores 0.0, and one that failed in part is lowered by the share that failed, so that a fault
+// shows in the record instead of being hidden behind the records that came through.
+double AcquisitionCycle::BoardAverage(int port, int ticks) {
+    BoardInterval& board = m_board[port];
+    if (board.records > 0) {
+        board.held = m_state.m_dAccum[kModuleChannels + port] / board.records;
+        board.hasHeld = true;
+    }
+    const int answered = ticks - std::min(board.failedTicks, ticks);
+    if (answered == 0) return 0.0;
+    if (answered == ticks) return board.held;
+    return board.held * answered / ticks;
+}
+
+void AcquisitionCycle::CompleteInterval(int ticks, std::string_view unit) {
     m_state.m_nTickCountdown = ticks;
+    double average[kChannelCount] = {};
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (!m_state.m_bPresent[ch]) continue;
+        average[ch] = ch < kModuleChannels ? m_state.m_dAccum[ch] / ticks : BoardAverage(ch - kModuleChannels, ticks);
+    }
+    const bool held = m_firstInterval && HoldFirstPoint(ticks, average);
+    m_firstInterval = false;
+    // Also when full, so that the labels keep showing each interval's own average.
+    ClearAccumulators();
+    if (!held) StorePoint(average, unit);
+}
+
+// A board whose clock runs slow can leave the run's first interval without a record when the interval is
+// a single tick: the first record comes a few milliseconds after it. There is no earlier value to hold,
+// so the first point waits for that record, at most one interval more, instead of storing 0.0 for a port
+// that answers. Its time stamp stays the run's first; only its arrival is later.
+bool AcquisitionCycle::HoldFirstPoint(int ticks, const double (&average)[kChannelCount]) {
+    if (!m_state.m_bRunning) return false;
+    FirstPoint first;
+    for (int port = 0; port < kBoardPorts; ++port) {
+        const BoardInterval& board = m_board[port];
+        first.portWaits[port] = m_state.m_bPresent[kModuleChannels + port] && !board.hasHeld &&
+                                board.failedTicks < ticks;
+        first.waiting = first.waiting || first.portWaits[port];
+    }
+    if (!first.waiting) return false;
+    std::copy(std::begin(average), std::end(average), std::begin(first.average));
+    m_firstPoint = first;
+    return true;
+}
+
+// Called after each tick's reads while the first point waits; the waiting ports take the mean of the
+// records they have delivered so far in the current interval, and when that interval ends without them,
+// they keep 0.0.
+void AcquisitionCycle::FinishFirstPoint(bool intervalEnds, std::string_view unit) {
+    bool stillWaiting = false;
+    for (int port = 0; port < kBoardPorts; ++port) {
+        if (!m_firstPoint.portWaits[port]) continue;
+        const BoardInterval& board = m_board[port];
+        if (board.records == 0) {
+            stillWaiting = true;
+            continue;
+        }
+        m_firstPoint.average[kModuleChannels + port] = m_state.m_dAccum[kModuleChannels + port] / board.records;
+        m_firstPoint.portWaits[port] = false;
+    }
+    if (stillWaiting && !intervalEnds) return;
+    m_firstPoint.waiting = false;
+    StorePoint(m_firstPoint.average, unit);
+}
+
+void AcquisitionCycle::StorePoint(const double (&average)[kChannelCount], std::string_view unit) {
+    const int pointIndex = m_doc.m_nCount;
     const bool room = pointIndex < CTestZorDoc::kMaxPoints;
     bool stored = false;
     for (int ch = 0; m_state.m_bRunning && ch < kChannelCount; ++ch) {
         if (!m_state.m_bPresent[ch]) continue;
-        const double value = LabelAverage(ch, m_state.m_dAccum[ch] / ticks, unit);
+        const double value = LabelAverage(ch, average[ch], unit);
         if (!room) continue;
         m_doc.m_dValue[ch][pointIndex] = value;
         m_doc.m_dTime[ch][pointIndex] = m_state.m_dElapsed;
@@ -165,8 +248,6 @@ void AcquisitionCycle::CompleteInterval(int pointIndex, int ticks, std::string_v
         m_state.m_dElapsed += m_doc.m_dInterval;
     }
     if (room) ++m_doc.m_nCount;
-    // Also when full, so that the labels keep showing each interval's own average.
-    ClearAccumulators();
 
     if (!room && m_state.m_bRunning && !m_fullReported) {
         m_result.recordFull = true;

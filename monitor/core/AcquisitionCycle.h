@@ -75,10 +75,28 @@ public:
     RunLog* GetRunLog() const { return m_log; }
 
 private:
+    // One board port's share of the current interval, and what it holds for the rest of the run.
+    struct BoardInterval {
+        unsigned records = 0;    // records delivered in this interval; m_dAccum holds their sum
+        int failedTicks = 0;     // ticks of this interval whose exchanges failed
+        bool hasHeld = false;    // the port has delivered a record in this run
+        double held = 0.0;       // the mean of the port's latest interval that delivered records
+    };
+    // The run's first point while a board port that answers has not yet delivered its first record.
+    struct FirstPoint {
+        bool waiting = false;
+        bool portWaits[kBoardPorts] = {};
+        double average[kChannelCount] = {};
+    };
+
     void ClearAccumulators();
     void ReadPresentChannels();
-    double ReadBoard(int port);
-    void CompleteInterval(int pointIndex, int ticks, std::string_view unit);
+    void ReadBoard(int port);
+    void CompleteInterval(int ticks, std::string_view unit);
+    bool HoldFirstPoint(int ticks, const double (&average)[kChannelCount]);
+    void FinishFirstPoint(bool intervalEnds, std::string_view unit);
+    double BoardAverage(int port, int ticks);
+    void StorePoint(const double (&average)[kChannelCount], std::string_view unit);
     double LabelAverage(int ch, double average, std::string_view unit);
     void JournalRunStart();
     void JournalPoint(int pointIndex, double time);
@@ -89,8 +107,9 @@ private:
     TickSchedule m_schedule;
     TickResult m_result;
     bool m_fullReported = false;
-    bool m_catchUp = false;                  // this tick follows at once because its step was already due
-    double m_lastBoardReading[kBoardPorts] = {};  // each port's last reading of this run
+    bool m_firstInterval = false;  // the run has not completed an interval yet
+    BoardInterval m_board[kBoardPorts];
+    FirstPoint m_firstPoint;
     RunLog* m_log = nullptr;
 };
 

@@ -28,8 +28,10 @@ public:
     double ReadBoardQueue(int port) { return ReadBoardPort(port).reading; }
 
     struct BoardRead {
-        double reading = 0.0;  // what ReadBoardQueue gives
-        bool empty = false;    // the count succeeded and reported no records; a failed exchange is not empty
+        double reading = 0.0;       // what ReadBoardQueue gives: the mean of this read's records, microamperes
+        double sumMicroamps = 0.0;  // each record's value in microamperes, added in record order
+        unsigned records = 0;       // records read; none for an empty queue or a failed exchange
+        bool failed = false;        // the count or the read failed, so nothing is known of the queue
     };
     BoardRead ReadBoardPort(int port);
 

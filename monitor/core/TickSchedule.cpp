@@ -20,12 +20,9 @@ TickSchedule::Wait TickSchedule::Next() {
     if (now < due) {
         // Rounded up: a timer armed in whole milliseconds then never fires before its step.
         next.wait = std::chrono::ceil<std::chrono::milliseconds>(due - now);
-    } else {
-        next.catchUp = true;
-        if (now - due >= m_step && !m_behindReported) {
-            next.fellBehind = true;
-            m_behindReported = true;
-        }
+    } else if (now - due >= m_step && !m_behindReported) {
+        next.fellBehind = true;
+        m_behindReported = true;
     }
     return next;
 }

@@ -24,9 +24,6 @@ public:
     struct Wait {
         std::chrono::milliseconds wait{0};  // until the next step; zero when it is already due
         bool fellBehind = false;            // the run has just fallen behind; true once per run
-        // The next tick's step is already due, so it follows at once: a catch-up tick. Its board queues
-        // hold only what arrived since this tick's read, which took everything queued while it was late.
-        bool catchUp = false;
     };
 
     // An empty clock means the system's monotonic clock.

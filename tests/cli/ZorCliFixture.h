@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 inline const std::string kFixedBench = ZOR_FIXED_BENCH;
 inline const std::string kModulesBench = ZOR_TEST_DATA "/modules_bench.txt";
 inline const std::string kEmptyBench = ZOR_TEST_DATA "/empty_bench.txt";
+inline const std::string kDriftingBench = ZOR_DRIFTING_BENCH;
 
 inline std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

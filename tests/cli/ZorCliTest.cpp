@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <chrono>
@@ -66,6 +67,34 @@ TEST_F(ZorCli, MeasureWritesTheBenchsReadingsAsCsvAndRecord) {
     EXPECT_EQ(doc.m_dInterval, 0.2);
     EXPECT_EQ(doc.m_dControlVolt[1], static_cast<double>(0.7f));  // the Set button's single-precision value
     EXPECT_EQ(doc.m_dValue[0][3], 12.34);
+}
+
+// Boards whose clocks drift against the PC's: a tick finds no record of the slow one now and then and two
+// of the fast one, yet every point reads each board's steady current. The runs are long enough for both
+// to happen: 25 ticks of 100 ms hold at most 24 records of 105 ms and at least 26 of 95 ms.
+TEST_F(ZorCli, BoardsWithDriftingClocksReadTheirCurrentInEveryPoint) {
+    const struct {
+        const char* interval;
+        double seconds;
+        int points;
+    } runs[] = {{"0.1", 0.1, 25}, {"1.0", 1.0, 3}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.interval);
+        std::string err;
+        ASSERT_EQ(RunZorCli({"measure", "--simulate=" + kDriftingBench, "--interval", run.interval, "--points",
+                             std::to_string(run.points), "--no-journal", "-o", In("run.csv")},
+                            {}, nullptr, &err),
+                  0)
+            << err;
+        std::string expected;
+        for (int point = 0; point < run.points; ++point) {
+            char line[64];
+            const double time = point * run.seconds;
+            std::snprintf(line, sizeof line, "%.2f,2.5000,%.2f,54.3210\r\n", time, time);
+            expected += line;
+        }
+        EXPECT_EQ(ReadFile(dir / "run.csv"), expected);
+    }
 }
 
 // The test reads each point while the run goes on, then ends the run with Ctrl+C: the file holds every

@@ -45,6 +45,7 @@ noise_na = 10
 swing_na = 5
 swing_s = 12.5
 flags = 0x60
+period_ms = 104.5
 records_per_tick = 7
 endpoints = in-only
 silent = 1
@@ -89,6 +90,7 @@ endpoints = out-only
     EXPECT_EQ(b.swingNanoamps, 5.0);
     EXPECT_EQ(b.swingSeconds, 12.5);
     EXPECT_EQ(b.flags, 0x60);
+    EXPECT_EQ(b.periodMs, 104.5);
     EXPECT_EQ(b.recordsPerTick, 7u);
     EXPECT_EQ(b.endpoints, BoardEndpoints::InOnly);
     EXPECT_TRUE(b.silent);
@@ -97,6 +99,7 @@ endpoints = out-only
     EXPECT_EQ(bench.boards[1].serial[0], 0xFF);
     EXPECT_EQ(bench.boards[1].serial[31], 0x1E);
     EXPECT_EQ(bench.boards[1].endpoints, BoardEndpoints::OutOnly);
+    EXPECT_EQ(bench.boards[1].periodMs, 100.0) << "a board's clock keeps time unless told";
 }
 
 TEST(BenchFile, SignedBoardWordsMayBeWrittenInHex) {
@@ -152,6 +155,12 @@ TEST(BenchFile, RefusesMistakesNamingTheLine) {
         {"[board]\nendpoints = none\n", 2, "bulk, in-only or out-only"},
         {"[board]\nflags = 256\n", 2, "above 255"},
         {"[board]\nrecords_per_tick = 5000\n", 2, "above 1000"},
+        {"[board]\nperiod_ms = 0\n", 2, "'period_ms': number below 1"},
+        {"[board]\nperiod_ms = -100\n", 2, "number below 1"},
+        {"[board]\nperiod_ms = 60001\n", 2, "'period_ms': number above 60000"},
+        {"[board]\nperiod_ms = 1e400\n", 2, "not a number"},
+        {"[board]\nperiod_ms = 105ms\n", 2, "not a number"},
+        {"[board]\nperiod_ms = 95\nperiod_ms = 105\n", 3, "repeats"},
         {"[board]\nserial = 0123456789012345678901234567890123\n", 2, "longer than 32"},
         {"[board]\nserial_hex = 00\n", 2, "64 hex digits"},
         {"[board]\nserial = a\nserial_hex = 00\n", 3, "contradicts"},

@@ -221,6 +221,46 @@ TEST_F(SimBenchTest, QueueFillsWithElapsedTime) {
     EXPECT_EQ(sim.Board(0).QueueSize(now_), SimBoard::kQueueCapacity);
 }
 
+// A board samples on its own clock: a slow one queues fewer records than the program's ticks, a fast one
+// more, and neither a queue clear nor a time-stamp clear restarts its period.
+TEST_F(SimBenchTest, ABoardQueuesOneRecordPerPeriodOfItsOwnClock) {
+    Bench bench = OneOfEach();
+    bench.boards.push_back(bench.boards[0]);
+    bench.boards[0].periodMs = 105.0;
+    bench.boards[1].periodMs = 95.0;
+    Use(bench);
+    const double start = now_;
+    ASSERT_EQ(pda_.OpenUsb(0), Status_Success);
+    ASSERT_EQ(pda_.OpenUsb(1), Status_Success);
+    const struct {
+        double seconds;  // since the bench started
+        unsigned slow, fast;
+    } counts[] = {{0.09, 0, 0}, {0.1, 0, 1}, {0.15, 1, 1}, {1.0, 9, 10}, {2.0, 19, 21}};
+    unsigned int count = 0;
+    for (const auto& c : counts) {
+        now_ = start + c.seconds;
+        ASSERT_EQ(pda_.GetQueueCount(0, &count), Status_Success);
+        EXPECT_EQ(count, c.slow) << c.seconds;
+        ASSERT_EQ(pda_.GetQueueCount(1, &count), Status_Success);
+        EXPECT_EQ(count, c.fast) << c.seconds;
+    }
+    for (int board = 0; board < 2; ++board) {
+        ASSERT_EQ(pda_.ClearTimeStamp(board), Status_Success);
+        ASSERT_EQ(pda_.ClearQueue(board), Status_Success);
+    }
+    const struct {
+        double seconds;
+        unsigned slow, fast;
+    } afterClear[] = {{2.05, 0, 0}, {2.093, 0, 1}, {2.102, 1, 1}};  // periods end at 2.1 and 2.09
+    for (const auto& c : afterClear) {
+        now_ = start + c.seconds;
+        ASSERT_EQ(pda_.GetQueueCount(0, &count), Status_Success);
+        EXPECT_EQ(count, c.slow) << c.seconds;
+        ASSERT_EQ(pda_.GetQueueCount(1, &count), Status_Success);
+        EXPECT_EQ(count, c.fast) << c.seconds;
+    }
+}
+
 // The program reads the queue count's low 9 bits: a queue that held more would be read as a count of
 // its excess (4096 as 0), and records beyond 511 would never be read. A full queue takes nothing more,
 // so what is read is the oldest: the records of the first tick after the queue was last emptied.

@@ -17,6 +17,28 @@ namespace {
 using test::Call;
 using test::CallLog;
 
+// What the cycle hands to the journal, as it arrives.
+struct RecordingRunLog : RunLog {
+    std::vector<RunSettings> begun;
+    std::vector<std::pair<int, double>> points;  // index, time
+    std::vector<std::vector<double>> values;
+    std::vector<RunEnd> ended;
+    std::deque<JournalNotice> notices;
+
+    void BeginRun(const RunSettings& settings) override { begun.push_back(settings); }
+    void AddPoint(int index, double time, const double (&v)[kJournalChannels]) override {
+        points.emplace_back(index, time);
+        values.emplace_back(std::begin(v), std::end(v));
+    }
+    void EndRun(RunEnd end) override { ended.push_back(end); }
+    JournalNotice TakeNotice() override {
+        if (notices.empty()) return JournalNotice::None;
+        const JournalNotice notice = notices.front();
+        notices.pop_front();
+        return notice;
+    }
+};
+
 class AcquisitionCycleTest : public testing::Test, protected test::FakeRig {
 protected:
     // The tests move the clock themselves, so a slow machine never makes a tick late.
@@ -245,9 +267,9 @@ TEST_F(AcquisitionCycleTest, BoardReadingIsTheMeanAndFlagsComeFromTheRecordsOfTh
 
 // A tick held up 1 s reads every record queued meanwhile, and the ticks that follow it at once find the
 // queue empty. Seen: a steady 2 uA board stored 0.4 uA for the interval of a 1 s stall.
-TEST_F(AcquisitionCycleTest, CatchUpTicksRepeatTheLateBoardReadingWhileOnTimeEmptyQueuesAddZero) {
+TEST_F(AcquisitionCycleTest, AStalledTickAndTheTicksCatchingUpStoreTheMeanOfTheRecordsTheyRead) {
     using namespace std::chrono_literals;
-    Present({0, 5, 6});  // port 2 never has a record
+    Present({0, 5});
     Queue(0, 1, 20);
     boards.Fill(1, 10, 2000.0);  // ten records of 2 uA each step
     Start("1.0");
@@ -266,17 +288,161 @@ TEST_F(AcquisitionCycleTest, CatchUpTicksRepeatTheLateBoardReadingWhileOnTimeEmp
     for (int k = 3; k <= 10; ++k) tick(0ms);
     ASSERT_EQ(doc->m_nCount, 1);
     EXPECT_DOUBLE_EQ(doc->m_dValue[5][0], 2.0);
-    EXPECT_EQ(doc->m_dValue[6][0], 0.0);
     EXPECT_DOUBLE_EQ(doc->m_dValue[0][0], 5.5);  // modules are read afresh at every tick
 
     tick(0ms);
     tick(0ms);  // the last step that was due at once; the next waits its whole step
     for (int k = 13; k <= 20; ++k) {
-        boards.queueCount[1] = k == 15 ? 0 : 10;  // an empty queue on time is a reading of 0.0
+        boards.Fill(1, k == 15 ? 0 : 10, 3000.0);  // an empty queue on time adds no record either
         tick(0ms);
     }
     ASSERT_EQ(doc->m_nCount, 2);
-    EXPECT_DOUBLE_EQ(doc->m_dValue[5][1], 1.8);
+    EXPECT_DOUBLE_EQ(doc->m_dValue[5][1], 3.0);
+}
+
+// What one tick finds at a board port: records of one value, or a failing exchange.
+struct PortTick {
+    unsigned records;
+    double nanoamps;
+    const char* failing = nullptr;
+};
+
+struct BoardIntervalCase {
+    const char* what;
+    std::vector<PortTick> first, second;  // five ticks each
+    double firstValue, secondValue;       // microamperes
+};
+
+// A board's clock drifts against the PC's, so a tick finds no record or two; the interval stores the mean
+// of what the port delivered. Seen: points of 0.0 and 43.2 uA for a 54 uA board.
+TEST_F(AcquisitionCycleTest, BoardIntervalIsTheMeanOfItsRecordsHeldWhenEmptyAndZeroWhenItFailed) {
+    const std::vector<PortTick> steady(5, PortTick{1, 2500.0});
+    const BoardIntervalCase cases[] = {
+        {"a slow clock: one tick finds none",
+         {{1, 1000.0}, {0, 0.0}, {1, 3000.0}, {1, 2000.0}, {1, 2000.0}},
+         {{1, 2000.0}, {1, 2000.0}, {1, 2000.0}, {1, 2000.0}, {0, 0.0}}, 2.0, 2.0},
+        {"a fast clock: one tick finds two",
+         {{1, 1000.0}, {2, 4000.0}, {1, 1000.0}, {1, 1000.0}, {1, 1000.0}},
+         {{2, 500.0}, {1, 500.0}, {1, 500.0}, {1, 500.0}, {1, 500.0}}, 2.0, 0.5},
+        {"no record for a whole interval holds the last mean", steady, std::vector<PortTick>(5, {0, 0.0}), 2.5,
+         2.5},
+        {"every exchange failed stores 0.0", steady, std::vector<PortTick>(5, {1, 2000.0, "GetQueueCount"}), 2.5,
+         0.0},
+        {"one failed tick of five lowers the mean by its share", steady,
+         {{1, 2000.0, "ReadQueue2"}, {1, 2000.0}, {1, 2000.0}, {1, 2000.0}, {1, 2000.0}}, 2.5, 1.6},
+        {"failures and no record lower the held mean by their share", steady,
+         {{0, 0.0, "GetQueueCount"}, {0, 0.0, "GetQueueCount"}, {0, 0.0}, {0, 0.0}, {0, 0.0}}, 2.5, 1.5},
+    };
+    for (const BoardIntervalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FakeRig rig;
+        test::FakeClock fakeClock;
+        AcquisitionCycle run{rig.state, *rig.doc, rig.reader, fakeClock.Reader()};
+        rig.state.m_bPresent[5] = 1;
+        ASSERT_EQ(run.Start("0.5"), StartResult::Started);
+        for (const std::vector<PortTick>* interval : {&c.first, &c.second}) {
+            for (const PortTick& tick : *interval) {
+                rig.boards.failing.clear();
+                rig.boards.Fill(1, tick.records, tick.nanoamps);
+                if (tick.failing != nullptr) rig.boards.Fail(tick.failing, 1);
+                run.Tick("uA");
+            }
+        }
+        ASSERT_EQ(rig.doc->m_nCount, 2);
+        EXPECT_DOUBLE_EQ(rig.doc->m_dValue[5][0], c.firstValue);
+        EXPECT_DOUBLE_EQ(rig.doc->m_dValue[5][1], c.secondValue);
+    }
+}
+
+// With exactly one record per tick the mean of the records is the mean of the ticks' readings, and must
+// give the same bits: sum of (value / 1) / 1000 in tick order, divided by the ticks.
+TEST_F(AcquisitionCycleTest, OneRecordPerTickStoresTheMeanOfTheTicksReadingsBitForBit) {
+    Present({4});
+    Start("1.0");
+    bool differsFromTheMeanInNanoamps = false;
+    for (int point = 0; point < 4; ++point) {
+        double accumulated = 0.0;
+        double nanoamps = 0.0;
+        for (int tick = 0; tick < 10; ++tick) {
+            const double value = 12345.6789 / (3 + point * 10 + tick) + 0.1 * tick;
+            boards.Fill(0, 1, value);
+            cycle.Tick("uA");
+            accumulated += (value / 1) / 1000;
+            nanoamps += value;
+        }
+        ASSERT_EQ(doc->m_nCount, point + 1);
+        EXPECT_EQ(doc->m_dValue[4][point], accumulated / 10) << point;
+        differsFromTheMeanInNanoamps = differsFromTheMeanInNanoamps || nanoamps / 10 / 1000 != accumulated / 10;
+    }
+    EXPECT_TRUE(differsFromTheMeanInNanoamps) << "the values do not tell the two orders of summation apart";
+}
+
+// A board whose clock runs slow may leave a single-tick first interval without a record; nothing earlier
+// in the run can be held, so the first point waits for the port's first record, one interval at most.
+struct FirstPointCase {
+    const char* what;
+    const char* interval;
+    std::vector<PortTick> ticks;
+    std::vector<int> countAfterTick;
+    double firstValue, secondValue;
+};
+
+TEST_F(AcquisitionCycleTest, TheRunsFirstPointWaitsAnIntervalAtMostForABoardsFirstRecord) {
+    const FirstPointCase cases[] = {
+        {"the first record comes at the second tick", "0.1", {{0, 0.0}, {1, 2000.0}}, {0, 2}, 2.0, 2.0},
+        {"the port never delivers a record", "0.1", {{0, 0.0}, {0, 0.0}}, {0, 2}, 0.0, 0.0},
+        {"the first interval failed: nothing to wait for", "0.1", {{1, 2000.0, "GetQueueCount"}, {1, 2000.0}},
+         {1, 2}, 0.0, 2.0},
+        {"the records so far, when they come within the next interval", "0.3",
+         {{0, 0.0}, {0, 0.0}, {0, 0.0}, {0, 0.0}, {1, 2000.0}, {1, 4000.0}}, {0, 0, 0, 0, 1, 2}, 2.0, 3.0},
+    };
+    for (const FirstPointCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FakeRig rig;
+        test::FakeClock fakeClock;
+        RecordingRunLog log;
+        AcquisitionCycle run{rig.state, *rig.doc, rig.reader, fakeClock.Reader()};
+        run.SetRunLog(&log);
+        rig.state.m_bPresent[0] = rig.state.m_bPresent[5] = 1;
+        for (double reading = 1.0; reading <= 6.0; ++reading) rig.modules.queued[0].push_back(reading);
+        ASSERT_EQ(run.Start(c.interval), StartResult::Started);
+        for (std::size_t k = 0; k < c.ticks.size(); ++k) {
+            rig.boards.failing.clear();
+            rig.boards.Fill(1, c.ticks[k].records, c.ticks[k].nanoamps);
+            if (c.ticks[k].failing != nullptr) rig.boards.Fail(c.ticks[k].failing, 1);
+            const int before = rig.doc->m_nCount;
+            const TickResult& result = run.Tick("uA");
+            EXPECT_EQ(rig.doc->m_nCount, c.countAfterTick[k]) << "tick " << k + 1;
+            EXPECT_EQ(result.hasLabel[5], rig.doc->m_nCount != before) << "tick " << k + 1;
+        }
+        EXPECT_DOUBLE_EQ(rig.doc->m_dValue[5][0], c.firstValue);
+        EXPECT_DOUBLE_EQ(rig.doc->m_dValue[5][1], c.secondValue);
+        // Each point keeps its own interval's module readings and time stamp, and reaches the journal in order.
+        const double ticks = static_cast<double>(c.ticks.size()) / 2;
+        EXPECT_DOUBLE_EQ(rig.doc->m_dValue[0][0], (ticks + 1) / 2);
+        EXPECT_DOUBLE_EQ(rig.doc->m_dValue[0][1], (3 * ticks + 1) / 2);
+        EXPECT_EQ(rig.doc->m_dTime[5][0], 0.0);
+        EXPECT_EQ(rig.doc->m_dTime[5][1], rig.doc->m_dInterval);
+        ASSERT_EQ(log.points.size(), 2u);
+        EXPECT_EQ(log.points[0].first, 0);
+        EXPECT_EQ(log.points[1].first, 1);
+    }
+}
+
+TEST_F(AcquisitionCycleTest, StopDropsAFirstPointThatStillWaits) {
+    Present({5});
+    Start("0.1");
+    cycle.Tick("uA");
+    cycle.Stop();
+    boards.Fill(1, 1, 2000.0);
+    cycle.Tick("uA");  // the armed tick
+    EXPECT_EQ(doc->m_nCount, 0);
+
+    Start("0.1");
+    cycle.Tick("uA");
+    ASSERT_EQ(doc->m_nCount, 1);
+    EXPECT_EQ(doc->m_dTime[5][0], 0.0);
+    EXPECT_DOUBLE_EQ(doc->m_dValue[5][0], 2.0);
 }
 
 TEST_F(AcquisitionCycleTest, ANewRunNeverRepeatsTheLastRunsBoardReading) {
@@ -293,31 +459,11 @@ TEST_F(AcquisitionCycleTest, ANewRunNeverRepeatsTheLastRunsBoardReading) {
     Start("0.1");
     clock.now += 100ms;
     cycle.Tick("uA");
-    ASSERT_EQ(doc->m_nCount, 2);
+    cycle.Tick("uA");  // the first point waits a tick for a record that never comes
+    ASSERT_EQ(doc->m_nCount, 3);
     EXPECT_EQ(doc->m_dValue[5][1], 0.0);
+    EXPECT_EQ(doc->m_dValue[5][2], 0.0);
 }
-
-// What the cycle hands to the journal, as it arrives.
-struct RecordingRunLog : RunLog {
-    std::vector<RunSettings> begun;
-    std::vector<std::pair<int, double>> points;  // index, time
-    std::vector<std::vector<double>> values;
-    std::vector<RunEnd> ended;
-    std::deque<JournalNotice> notices;
-
-    void BeginRun(const RunSettings& settings) override { begun.push_back(settings); }
-    void AddPoint(int index, double time, const double (&v)[kJournalChannels]) override {
-        points.emplace_back(index, time);
-        values.emplace_back(std::begin(v), std::end(v));
-    }
-    void EndRun(RunEnd end) override { ended.push_back(end); }
-    JournalNotice TakeNotice() override {
-        if (notices.empty()) return JournalNotice::None;
-        const JournalNotice notice = notices.front();
-        notices.pop_front();
-        return notice;
-    }
-};
 
 TEST_F(AcquisitionCycleTest, JournalGetsEachRunWithItsDevicesEveryStoredPointAndTheStop) {
     RecordingRunLog log;

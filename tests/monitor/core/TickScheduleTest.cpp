@@ -45,8 +45,6 @@ TEST(TickScheduleTest, EachWaitIsWhatIsLeftOfTheRunsCurrentStep) {
             const TickSchedule::Wait next = schedule.Next();
             EXPECT_EQ(next.wait, c.waits[k]) << c.name << ", tick " << k + 1;
             EXPECT_EQ(next.fellBehind, c.behind[k]) << c.name << ", tick " << k + 1;
-            // Only a tick whose step is already due is taken at once; one that waits even 1 ms is on time.
-            EXPECT_EQ(next.catchUp, c.waits[k] == 0ms) << c.name << ", tick " << k + 1;
             clock.now += next.wait;
         }
     }
