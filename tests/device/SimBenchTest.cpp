@@ -234,30 +234,25 @@ TEST_F(SimBenchTest, ABoardQueuesOneRecordPerPeriodOfItsOwnClock) {
     ASSERT_EQ(pda_.OpenUsb(1), Status_Success);
     const struct {
         double seconds;  // since the bench started
+        bool clearFirst;  // clear both boards' time stamps and queues at that time, before counting
         unsigned slow, fast;
-    } counts[] = {{0.09, 0, 0}, {0.1, 0, 1}, {0.15, 1, 1}, {1.0, 9, 10}, {2.0, 19, 21}};
-    unsigned int count = 0;
+    } counts[] = {
+        {0.09, false, 0, 0}, {0.1, false, 0, 1}, {0.15, false, 1, 1}, {1.0, false, 9, 10}, {2.0, false, 19, 21},
+        // Periods end at 2.1 and 2.09 s, as if nothing had been cleared.
+        {2.05, true, 0, 0}, {2.093, false, 0, 1}, {2.102, false, 1, 1},
+    };
     for (const auto& c : counts) {
         now_ = start + c.seconds;
-        ASSERT_EQ(pda_.GetQueueCount(0, &count), Status_Success);
-        EXPECT_EQ(count, c.slow) << c.seconds;
-        ASSERT_EQ(pda_.GetQueueCount(1, &count), Status_Success);
-        EXPECT_EQ(count, c.fast) << c.seconds;
-    }
-    for (int board = 0; board < 2; ++board) {
-        ASSERT_EQ(pda_.ClearTimeStamp(board), Status_Success);
-        ASSERT_EQ(pda_.ClearQueue(board), Status_Success);
-    }
-    const struct {
-        double seconds;
-        unsigned slow, fast;
-    } afterClear[] = {{2.05, 0, 0}, {2.093, 0, 1}, {2.102, 1, 1}};  // periods end at 2.1 and 2.09
-    for (const auto& c : afterClear) {
-        now_ = start + c.seconds;
-        ASSERT_EQ(pda_.GetQueueCount(0, &count), Status_Success);
-        EXPECT_EQ(count, c.slow) << c.seconds;
-        ASSERT_EQ(pda_.GetQueueCount(1, &count), Status_Success);
-        EXPECT_EQ(count, c.fast) << c.seconds;
+        unsigned int count[2] = {};
+        for (int board = 0; board < 2; ++board) {
+            if (c.clearFirst) {
+                ASSERT_EQ(pda_.ClearTimeStamp(board), Status_Success);
+                ASSERT_EQ(pda_.ClearQueue(board), Status_Success);
+            }
+            ASSERT_EQ(pda_.GetQueueCount(board, &count[board]), Status_Success);
+        }
+        EXPECT_EQ(count[0], c.slow) << c.seconds;
+        EXPECT_EQ(count[1], c.fast) << c.seconds;
     }
 }
 

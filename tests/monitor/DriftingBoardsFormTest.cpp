@@ -3,48 +3,18 @@
 // and then and two of the fast one.
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QtTest>
 
 #include <cmath>
-#include <memory>
 
-#include "DeviceObjects.h"
-#include "FormControls.h"
-#include "PdaCtrlEx.h"
-#include "ProfileSandbox.h"
-#include "TestZorDoc.h"
-#include "TestZorView.h"
+#include "SimulatedFormFixture.h"
 
-class DriftingBoardsFormTest : public QObject {
+class DriftingBoardsFormTest : public SimulatedFormFixture {
     Q_OBJECT
 
 private slots:
-    // The library takes its backend from the environment at its first device call.
-    void initTestCase() {
-        qputenv("KEL_DEVICE_BACKEND", "sim");
-        qputenv("KEL_SIM_BENCH", ZOR_DRIFTING_BENCH);
-        m_zor = std::make_unique<KelDeviceCtrl::CZorCtrl>();
-        m_pda = std::make_unique<CPdaCtrlEx>();
-        m_devices.m_pZorCtrl = m_zor.get();
-        m_devices.m_pPdaCtrl = m_pda.get();
-    }
-
-    void init() {
-        m_profile = std::make_unique<ProfileSandbox>();
-        m_doc = std::make_unique<CTestZorDoc>();
-        m_view = std::make_unique<CTestZorView>(*m_doc, m_devices);
-        m_view->OnInitialUpdate();
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-    }
-
-    void cleanup() {
-        if (m_view->m_bDetected) Click("btnDetect");  // the form does not release board ports itself
-        m_view.reset();
-        m_doc.reset();
-        m_profile.reset();
-    }
+    void initTestCase() { UseBench(ZOR_DRIFTING_BENCH); }
+    void init() { MakeForm(); }
+    void cleanup() { DestroyForm(); }
 
     // Enough points that the slow board leaves a whole interval without a record at least once and the
     // fast one brings two records to one tick: 25 ticks of 100 ms hold at most 24 of 105 ms and at least
@@ -61,8 +31,7 @@ private slots:
         QFETCH(int, points);
         Click("btnDetect");
         QVERIFY(m_view->m_bPresent[4] && m_view->m_bPresent[5]);
-        auto* edit = Control<QLineEdit>(*m_view, "edInterval");
-        edit->setText(interval);
+        Control<QLineEdit>(*m_view, "edInterval")->setText(interval);
         Click("btnStart");
         QTRY_VERIFY_WITH_TIMEOUT(m_doc->m_nCount >= points, 30000);
         Click("btnStart");
@@ -78,16 +47,6 @@ private slots:
         QCOMPARE(Control<QLabel>(*m_view, "stOutput5")->text(), QString("2.500 uA"));
         QCOMPARE(Control<QLabel>(*m_view, "stOutput6")->text(), QString("54.32 uA"));
     }
-
-private:
-    void Click(const char* button) { QTest::mouseClick(Control<QPushButton>(*m_view, button), Qt::LeftButton); }
-
-    std::unique_ptr<KelDeviceCtrl::CZorCtrl> m_zor;
-    std::unique_ptr<CPdaCtrlEx> m_pda;
-    zor::DeviceObjects m_devices;
-    std::unique_ptr<ProfileSandbox> m_profile;
-    std::unique_ptr<CTestZorDoc> m_doc;
-    std::unique_ptr<CTestZorView> m_view;
 };
 
 QTEST_MAIN(DriftingBoardsFormTest)

@@ -21,13 +21,9 @@
 #include <memory>
 #include <vector>
 
-#include "DeviceObjects.h"
 #include "FileSystemFaults.h"
-#include "PdaCtrlEx.h"
 #include "FormControls.h"
-#include "ProfileSandbox.h"
-#include "TestZorDoc.h"
-#include "TestZorView.h"
+#include "SimulatedFormFixture.h"
 #include "Translations.h"
 
 namespace {
@@ -100,29 +96,13 @@ QByteArray FileBytes(const QString& path) {
 
 }  // namespace
 
-class MeasuringFormTest : public QObject {
+class MeasuringFormTest : public SimulatedFormFixture {
     Q_OBJECT
 
 private slots:
-    // The library takes its backend from the environment at its first device call.
-    void initTestCase() {
-        qputenv("KEL_DEVICE_BACKEND", "sim");
-        qputenv("KEL_SIM_BENCH", ZOR_FIXED_BENCH);
-        m_zor = std::make_unique<KelDeviceCtrl::CZorCtrl>();
-        m_pda = std::make_unique<CPdaCtrlEx>();
-        m_devices.m_pZorCtrl = m_zor.get();
-        m_devices.m_pPdaCtrl = m_pda.get();
-    }
-
+    void initTestCase() { UseBench(ZOR_FIXED_BENCH); }
     void init() { MakeForm(); }
-
-    void cleanup() {
-        // The form closes modules when it goes, but not board ports.
-        if (m_view->m_bDetected) Click("btnDetect");
-        m_view.reset();
-        m_doc.reset();
-        m_profile.reset();
-    }
+    void cleanup() { DestroyForm(); }
 
     void detectMeasureStopAndExportThroughTheSaveDialog() {
         Click("btnDetect");
@@ -419,20 +399,6 @@ private slots:
     }
 
 private:
-    void MakeForm() {
-        if (m_view && m_view->m_bDetected) Click("btnDetect");
-        m_view.reset();
-        m_doc.reset();
-        m_profile = std::make_unique<ProfileSandbox>();
-        m_doc = std::make_unique<CTestZorDoc>();
-        m_view = std::make_unique<CTestZorView>(*m_doc, m_devices);
-        m_view->OnInitialUpdate();
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-    }
-
-    void Click(const char* button) { QTest::mouseClick(Control<QPushButton>(*m_view, button), Qt::LeftButton); }
-
     template <typename T>
     QString Text(const char* control) const {
         return Control<T>(*m_view, control)->text();
@@ -445,13 +411,6 @@ private:
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, text);
     }
-
-    std::unique_ptr<KelDeviceCtrl::CZorCtrl> m_zor;
-    std::unique_ptr<CPdaCtrlEx> m_pda;
-    zor::DeviceObjects m_devices;
-    std::unique_ptr<ProfileSandbox> m_profile;
-    std::unique_ptr<CTestZorDoc> m_doc;
-    std::unique_ptr<CTestZorView> m_view;
 };
 
 QTEST_MAIN(MeasuringFormTest)
