@@ -127,7 +127,8 @@ Command AddCompletionCommand(CLI::App& parent) {
     // An empty group keeps the command out of --help.
     CLI::App* app = parent.add_subcommand("completion", "")->group("");
     app->add_option("shell", *shell)->check(CLI::IsMember({"bash"}))->required();
-    return {app, [&parent] {
+    // The command keeps the shell's string alive: the parser writes into it after this returns.
+    return {app, [&parent, shell] {
                 std::fputs(BashCompletion(parent).c_str(), stdout);
                 if (std::fflush(stdout) != 0) return Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
                 return static_cast<int>(kExitDone);
