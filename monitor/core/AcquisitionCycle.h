@@ -74,12 +74,21 @@ public:
     void SetRunLog(RunLog* log) { m_log = log; }
     RunLog* GetRunLog() const { return m_log; }
 
+    // Start reads each present module's control voltage (for the journal); with this set, the voltages
+    // it reads also become the record's, so a record file says what the modules measured with.
+    void SetRecordReadVoltages(bool record) { m_recordReadVoltages = record; }
+
+    // The record was emptied while the run goes on (New, Open, a dropped file): the journal's run ends
+    // and a new one starts from the emptied record with the same devices.
+    void RecordEmptied();
+
 private:
     void ClearAccumulators();
     void ReadPresentChannels();
     double ReadBoard(int port);
     void CompleteInterval(int pointIndex, int ticks, std::string_view unit);
     double LabelAverage(int ch, double average, std::string_view unit);
+    void ReadRunSettings();
     void JournalRunStart();
     void JournalPoint(int pointIndex, double time);
 
@@ -92,6 +101,8 @@ private:
     bool m_catchUp = false;                  // this tick follows at once because its step was already due
     double m_lastBoardReading[kBoardPorts] = {};  // each port's last reading of this run
     RunLog* m_log = nullptr;
+    bool m_recordReadVoltages = false;
+    RunSettings m_run;  // what Start read of the run's devices and settings
 };
 
 }  // namespace zor
