@@ -1,32 +1,27 @@
 #include "JournalStartup.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 
 #include "PlainMessageBox.h"
-#include "Profile.h"
 #include "TestZorView.h"
 
 namespace zor {
 
-JournalLimits JournalLimitsFromProfile() {
-    JournalLimits limits;
-    QSettings profile(kProfileOrganization, kProfileApplication);
-    profile.beginGroup(QStringLiteral("Journal"));
-    bool ok = false;
-    const int runs = profile.value(QStringLiteral("MaxRuns")).toInt(&ok);
-    if (ok && runs > 0) limits.maxRuns = runs;
-    const qint64 megabytes = profile.value(QStringLiteral("MaxMegabytes")).toLongLong(&ok);
-    if (ok && megabytes > 0 && megabytes < (qint64{1} << 40)) limits.maxBytes = megabytes * 1024 * 1024;
-    return limits;
+QString LocalTimeText(const std::string& utc) {
+    const QString text = QString::fromStdString(utc);
+    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid()) return text;
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString RestoreQuestionText(const QString& started, std::int64_t points) {
     return QCoreApplication::translate("RunJournal",
-                                       "The last measurement did not end (started %1 UTC, %2 points in the run "
-                                       "journal).\nRestore its points into the record?")
+                                       "A measurement did not end (started %1, %2 points in the run journal).\n"
+                                       "Restore its points into the record?")
         .arg(started)
         .arg(points);
 }
@@ -39,13 +34,19 @@ QString RestoreFailedText(const QString& reason) {
         .arg(reason);
 }
 
+QString JournalSetAsideText(const QString& keptAs) {
+    return QCoreApplication::translate("RunJournal",
+                                       "The run journal was damaged. It is kept as\n%1\nand a new run journal was "
+                                       "started.")
+        .arg(keptAs);
+}
+
 namespace {
 
 bool AskToRestore(const RunInfo& run, QWidget* parent) {
-    // The start time is the journal's text: shown as plain text, never as markup.
+    // The journal's texts are shown as plain text, never as markup.
     QMessageBox box(QMessageBox::Question, CTestZorView::MessageBoxTitle(),
-                    RestoreQuestionText(QString::fromStdString(run.started), run.points), QMessageBox::NoButton,
-                    parent);
+                    RestoreQuestionText(LocalTimeText(run.started), run.points), QMessageBox::NoButton, parent);
     MakePlain(box);
     QPushButton* restore = box.addButton(RestoreButtonText(), QMessageBox::AcceptRole);
     QPushButton* decline = box.addButton(DeclineButtonText(), QMessageBox::RejectRole);
@@ -57,25 +58,31 @@ bool AskToRestore(const RunInfo& run, QWidget* parent) {
 
 }  // namespace
 
-std::int64_t OfferUnfinishedRun(const std::filesystem::path& journalPath, CTestZorDoc& doc, CTestZorView& view,
-                                QWidget* parent) {
+std::optional<std::int64_t> OfferUnfinishedRun(const std::filesystem::path& journalPath, CTestZorDoc& doc,
+                                               CTestZorView& view, QWidget* parent) {
     // A journal that cannot be opened has nothing to offer; the writer says so once a run starts.
-    std::unique_ptr<RunJournal> journal = RunJournal::Open(journalPath, nullptr);
+    std::filesystem::path setAside;
+    std::unique_ptr<RunJournal> journal = RunJournal::Open(journalPath, nullptr, &setAside);
+    if (!setAside.empty()) {
+        ExecMessageBox(QMessageBox::Warning, CTestZorView::MessageBoxTitle(),
+                       JournalSetAsideText(QDir::toNativeSeparators(QString::fromStdString(setAside.string()))),
+                       QMessageBox::Ok, parent);
+    }
     // A run another program is measuring is not abandoned.
-    if (!journal || journal->WriterActive()) return 0;
-    const std::optional<RunInfo> run = journal->UnfinishedLastRun();
-    if (!run) return 0;
+    if (!journal || journal->WriterActive()) return std::nullopt;
+    const std::optional<RunInfo> run = journal->UnfinishedRun();
+    if (!run) return std::nullopt;
     const bool restore = AskToRestore(*run, parent);
-    journal->MarkEnded(run->id, RunEnd::Interrupted);
-    if (!restore) return 0;
+    journal->MarkAnswered(run->id);
+    if (!restore) return std::nullopt;
     double nextElapsed = 0.0;
     std::string reason;
     if (!journal->LoadRun(run->id, doc, &nextElapsed, &reason)) {
         ExecMessageBox(QMessageBox::Warning, CTestZorView::MessageBoxTitle(),
                        RestoreFailedText(QString::fromStdString(reason)), QMessageBox::Ok, parent);
-        return 0;
+        return std::nullopt;
     }
-    view.ShowRestoredRecord(doc.m_nCount, nextElapsed);
+    view.ShowRestoredRecord(doc.m_nCount, nextElapsed, run->settings.present);
     return run->id;
 }
 

@@ -1,5 +1,5 @@
-// The run journal at start-up and exit: where it lives and how much it keeps (the profile may change
-// that), offering an unfinished run for restoring, and the writer the measuring cycle feeds.
+// The run journal at start-up and exit: offering an unfinished run for restoring, saying that a damaged
+// journal was set aside, and the writer the measuring cycle feeds.
 #ifndef ZOR_APP_JOURNALSTARTUP_H
 #define ZOR_APP_JOURNALSTARTUP_H
 
@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 
+#include "JournalProfile.h"
 #include "RunJournal.h"
 
 class CTestZorDoc;
@@ -16,21 +19,24 @@ class QWidget;
 
 namespace zor {
 
-// Section "Journal", entries "MaxRuns" and "MaxMegabytes"; the built-in limits where they are missing
-// or not positive.
-JournalLimits JournalLimitsFromProfile();
+// A journal time (UTC, ISO 8601) in the user's local time, "2026-12-15 14:03:07"; a text that is no such
+// time is given back as it is.
+QString LocalTimeText(const std::string& utc);
 
-// The question asked when the last run did not end; started is the run's ISO 8601 start.
+// The question asked when a run did not end; started is the run's start as LocalTimeText gives it.
 QString RestoreQuestionText(const QString& started, std::int64_t points);
 QString RestoreButtonText();
 QString DeclineButtonText();
 QString RestoreFailedText(const QString& reason);
+// Said once when the journal was found damaged at start-up.
+QString JournalSetAsideText(const QString& keptAs);
 
-// When the journal's newest run did not end, or a signal ended it, asks whether to restore it (restoring is the default) and
-// does so into doc and view. Either way the run is marked interrupted, so it is asked only once; its points
-// stay in the journal. Returns the restored run's id, or 0.
-std::int64_t OfferUnfinishedRun(const std::filesystem::path& journalPath, CTestZorDoc& doc, CTestZorView& view,
-                                QWidget* parent);
+// When the journal holds a run that did not end (or a signal ended) and was never answered, asks whether
+// to restore the newest such run (restoring is the default) and does so into doc and view. Either way the
+// run is marked answered, so it is asked only once; its points stay in the journal. Returns the restored
+// run's id.
+std::optional<std::int64_t> OfferUnfinishedRun(const std::filesystem::path& journalPath, CTestZorDoc& doc,
+                                               CTestZorView& view, QWidget* parent);
 
 }  // namespace zor
 

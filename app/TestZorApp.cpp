@@ -61,10 +61,10 @@ bool CTestZorApp::InitInstance(const zor::CommandLine& commandLine) {
 // continues it there as well.
 void CTestZorApp::StartJournal() {
     const std::filesystem::path path = zor::RunJournal::DefaultPath();
-    const std::int64_t restored = zor::OfferUnfinishedRun(path, *m_pDoc, *m_pView, m_pMainWnd.get());
+    const std::optional<std::int64_t> restored = zor::OfferUnfinishedRun(path, *m_pDoc, *m_pView, m_pMainWnd.get());
     m_pJournal = std::make_unique<zor::JournalWriter>(path, zor::JournalLimitsFromProfile());
-    if (restored != 0) {
-        m_pJournal->AdoptRun(restored);
+    if (restored) {
+        m_pJournal->AdoptRun(*restored);
         // The restored points belong to no file yet: Ctrl+S asks for one instead of overwriting the
         // record file named on the command line.
         m_strPathName.clear();

@@ -11,6 +11,7 @@
 #include "DeviceBackend.h"
 #include "MonitorTexts.h"
 #include "RecordFile.h"
+#include "RunJournal.h"
 #include "SystemErrorText.h"
 
 namespace zor::cli {
@@ -91,6 +92,25 @@ int FailRecordFile(int status, const QString& path, bool loading, const std::err
 
 int FailCsvFile(CsvStatus status, const QString& path, const std::error_code& reason) {
     return Fail(kExitFile, WithSystemReason(CsvFailureText(status, path), reason));
+}
+
+std::unique_ptr<RunJournal> OpenJournalToRead(bool* missing) {
+    const std::filesystem::path path = RunJournal::DefaultPath();
+    const QString shown = QString::fromStdString(path.string());
+    std::string error;
+    bool absent = false;
+    bool damaged = false;
+    std::unique_ptr<RunJournal> journal = RunJournal::OpenForReading(path, &error, &absent, &damaged);
+    if (damaged) Warn(ZorCli::tr("the run journal %1 is damaged; what can still be read of it is shown").arg(shown));
+    if (journal) return journal;
+    if (absent && missing != nullptr) {
+        *missing = true;
+    } else if (absent) {
+        Fail(kExitFile, ZorCli::tr("%1: there is no run journal yet").arg(shown));
+    } else {
+        Fail(kExitFile, shown + QStringLiteral(": ") + QString::fromStdString(error));
+    }
+    return nullptr;
 }
 
 }  // namespace zor::cli

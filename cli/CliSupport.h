@@ -24,6 +24,9 @@
 namespace CLI {
 class App;
 }
+namespace zor {
+class RunJournal;
+}
 
 // The translation context of zor-cli's own texts.
 class ZorCli {
@@ -54,6 +57,11 @@ Command AddRunsCommand(CLI::App& parent);
 Command AddRecoverCommand(CLI::App& parent);
 // The bash completion made from parent's own commands and options (hidden from --help).
 Command AddCompletionCommand(CLI::App& parent);
+
+// The run journal, opened only to read it (nothing is created or changed, a journal on a read-only file
+// system is read too). A journal the check finds damaged is said on standard error and read as far as it
+// goes. Null after the error line; with missing given, a missing journal sets it instead of the line.
+std::unique_ptr<RunJournal> OpenJournalToRead(bool* missing = nullptr);
 
 // "zor-cli: what" on standard error, line breaks in it turned into blanks; returns code.
 int Fail(int code, const QString& what);

@@ -12,6 +12,7 @@
 
 #include "CliSupport.h"
 #include "DeviceLoss.h"
+#include "JournalProfile.h"
 #include "JournalWriter.h"
 #include "MeasureOutputs.h"
 #include "MeasurePlan.h"
@@ -32,8 +33,12 @@ struct MeasureCommandOptions {
 class JournalWarnings {
 public:
     explicit JournalWarnings(std::string path) : m_path(QString::fromStdString(path)) {}
+    void Watch(const JournalWriter* writer) { m_writer = writer; }
     void Report(JournalNotice notice) {
-        if (notice == JournalNotice::Unwritable && !m_unwritable) {
+        if (notice == JournalNotice::SetAside && m_writer != nullptr) {
+            Warn(ZorCli::tr("the run journal %1 was damaged: it is kept as %2, and a new one was started")
+                     .arg(m_path, QString::fromStdString(m_writer->SetAsidePath().string())));
+        } else if (notice == JournalNotice::Unwritable && !m_unwritable) {
             m_unwritable = true;
             Warn(ZorCli::tr("the run journal %1 cannot be written; the measurement goes on without it").arg(m_path));
         } else if (notice == JournalNotice::Behind && !m_behind) {
@@ -46,6 +51,7 @@ public:
 
 private:
     QString m_path;
+    const JournalWriter* m_writer = nullptr;
     bool m_unwritable = false;
     bool m_behind = false;
 };
@@ -182,9 +188,13 @@ int RunMeasure(const MeasureCommandOptions& options) {
     JournalWarnings warnings(journalPath.string());
     std::unique_ptr<JournalWriter> journal;
     if (!options.noJournal) {
-        journal = std::make_unique<JournalWriter>(journalPath);
+        // The profile's limits, as the program has them: both prune the same journal.
+        journal = std::make_unique<JournalWriter>(journalPath, JournalLimitsFromProfile());
+        warnings.Watch(journal.get());
         session.devices.cycle.SetRunLog(journal.get());
     }
+    // The record file says what the modules measured with: their control voltages as Start reads them.
+    session.devices.cycle.SetRecordReadVoltages(true);
     const RunOutcome run = RunCycle(plan, session, warnings);
     const RunEnd end = run.end;
 

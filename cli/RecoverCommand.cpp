@@ -23,10 +23,8 @@ int RunRecover(const RecoverOptions& options) {
     int code = kExitDone;
     if (!OutputKindOf(options.output, options.format, &output.kind, &code)) return code;
     std::string error;
-    const std::unique_ptr<RunJournal> journal = RunJournal::Open(RunJournal::DefaultPath(), &error);
-    if (!journal) {
-        return Fail(kExitFile, QString::fromStdString(RunJournal::DefaultPath().string() + ": " + error));
-    }
+    const std::unique_ptr<RunJournal> journal = OpenJournalToRead();
+    if (!journal) return kExitFile;
     const std::optional<RunInfo> run = journal->FindRun(options.run, &error);
     if (!run) {
         // A journal that reads well but lacks the run was asked for the wrong number: a usage error.

@@ -1,5 +1,5 @@
 // zor-cli runs: the runs the run journal holds, oldest first, one line each (start, interval, points,
-// how it ended).
+// how it ended, and whether it is kept until Zor's restore question is answered).
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -18,22 +18,22 @@ struct RunsOptions {
 std::string RunLine(const RunInfo& run, bool json) {
     const std::string id = std::to_string(run.id);
     const std::string points = std::to_string(run.points);
+    const bool kept = run.AwaitsAnswer();
     if (json) {
         return "{\"run\":" + id + ",\"started\":\"" + run.started + "\",\"interval\":" +
                ShortestNumber(run.settings.interval) + ",\"points\":" + points + ",\"end\":\"" + RunEndName(run.end) +
-               "\"}";
+               "\",\"kept\":" + (kept ? "true" : "false") + "}";
     }
     return id + "  " + run.started + "  interval " + ShortestNumber(run.settings.interval) + " s  " + points +
-           " points  " + RunEndName(run.end);
+           " points  " + RunEndName(run.end) + (kept ? "  kept until restored or declined" : "");
 }
 
 int RunRuns(const RunsOptions& options) {
     std::string error;
-    const std::unique_ptr<RunJournal> journal = RunJournal::Open(RunJournal::DefaultPath(), &error);
-    if (!journal) {
-        return Fail(kExitFile, QString::fromStdString(RunJournal::DefaultPath().string() + ": " + error));
-    }
-    error.clear();
+    bool missing = false;
+    const std::unique_ptr<RunJournal> journal = OpenJournalToRead(&missing);
+    if (missing) return kExitDone;  // no journal yet: no runs
+    if (!journal) return kExitFile;
     const std::vector<RunInfo> runs = journal->ListRuns(&error);
     if (!error.empty()) return Fail(kExitFile, QString::fromStdString(journal->Path().string() + ": " + error));
     for (const RunInfo& run : runs) std::printf("%s\n", RunLine(run, options.json).c_str());

@@ -49,34 +49,50 @@ StartResult AcquisitionCycle::Start(std::string_view intervalText) {
     m_firstInterval = true;
     m_firstPoint = {};
     ArmBoardPorts();
-    // The serials are read before the schedule starts, so their exchanges do not make the first tick late.
+    // The devices are read before the schedule starts, so their exchanges do not make the first tick late.
+    ReadRunSettings();
     JournalRunStart();
     m_schedule.Start();
     return StartResult::Started;
 }
 
-// The run row says what was measured with what: the settings and each present channel's device serial,
-// in UTF-8 as the program shows it.
-void AcquisitionCycle::JournalRunStart() {
-    if (m_log == nullptr) return;
-    RunSettings run;
-    run.interval = m_doc.m_dInterval;
-    run.upper = m_doc.m_dUpper;
-    run.lower = m_doc.m_dLower;
-    run.firstIndex = m_doc.m_nCount;
-    run.startElapsed = m_state.m_dElapsed;
+// What the run measures with: each present channel's device serial (in UTF-8, as the program shows it)
+// and each present module's control voltage, as the devices give them; the record's settings beside them.
+void AcquisitionCycle::ReadRunSettings() {
+    if (m_log == nullptr && !m_recordReadVoltages) return;
+    m_run = RunSettings{};
     for (int ch = 0; ch < kChannelCount; ++ch) {
-        run.controlVolt[ch] = m_doc.m_dControlVolt[ch];
-        run.present[ch] = m_state.m_bPresent[ch] != 0;
-        if (!run.present[ch]) continue;
+        m_run.present[ch] = m_state.m_bPresent[ch] != 0;
+        m_run.controlVolt[ch] = m_doc.m_dControlVolt[ch];
+        if (!m_run.present[ch]) continue;
         if (ch < kModuleChannels) {
             const std::string serial = GetModuleSerialText(m_reader.Modules(), ch);
-            run.serial[ch] = Latin1ToUtf8(serial.data(), serial.size());
+            m_run.serial[ch] = Latin1ToUtf8(serial.data(), serial.size());
+            m_run.controlVolt[ch] = m_reader.Modules().GetZorVolt(ch);
+            // A module that did not answer (-1.0) leaves the record as it was.
+            if (m_recordReadVoltages && m_run.controlVolt[ch] >= 0.0) m_doc.m_dControlVolt[ch] = m_run.controlVolt[ch];
         } else {
-            run.serial[ch] = GetBoardSerialText(m_reader.Boards(), ch - kModuleChannels);
+            m_run.serial[ch] = GetBoardSerialText(m_reader.Boards(), ch - kModuleChannels);
         }
     }
-    m_log->BeginRun(run);
+}
+
+// The run row: the devices as Start read them, and the record's settings and count as they are now.
+void AcquisitionCycle::JournalRunStart() {
+    if (m_log == nullptr) return;
+    m_run.interval = m_doc.m_dInterval;
+    m_run.upper = m_doc.m_dUpper;
+    m_run.lower = m_doc.m_dLower;
+    m_run.firstIndex = m_doc.m_nCount;
+    m_run.startElapsed = m_state.m_dElapsed;
+    std::copy(std::begin(m_doc.m_dControlVolt), std::end(m_doc.m_dControlVolt), m_run.recordVolt);
+    m_log->BeginRun(m_run);
+}
+
+void AcquisitionCycle::RecordEmptied() {
+    if (!m_state.m_bRunning || m_log == nullptr) return;
+    m_log->EndRun(RunEnd::Cleared);
+    JournalRunStart();
 }
 
 // The record's eight slots as stored, so that restoring gives back the record file's bytes as well.

@@ -74,6 +74,14 @@ public:
     void SetRunLog(RunLog* log) { m_log = log; }
     RunLog* GetRunLog() const { return m_log; }
 
+    // Start reads each present module's control voltage (for the journal); with this set, the voltages
+    // it reads also become the record's, so a record file says what the modules measured with.
+    void SetRecordReadVoltages(bool record) { m_recordReadVoltages = record; }
+
+    // The record was emptied while the run goes on (New, Open, a dropped file): the journal's run ends
+    // and a new one starts from the emptied record with the same devices.
+    void RecordEmptied();
+
 private:
     // One board port's share of the current interval, and what it holds for the rest of the run.
     struct BoardInterval {
@@ -98,6 +106,7 @@ private:
     double BoardAverage(int port, int ticks);
     void StorePoint(const double (&average)[kChannelCount], std::string_view unit);
     double LabelAverage(int ch, double average, std::string_view unit);
+    void ReadRunSettings();
     void JournalRunStart();
     void JournalPoint(int pointIndex, double time);
 
@@ -111,6 +120,8 @@ private:
     BoardInterval m_board[kBoardPorts];
     FirstPoint m_firstPoint;
     RunLog* m_log = nullptr;
+    bool m_recordReadVoltages = false;
+    RunSettings m_run;  // what Start read of the run's devices and settings
 };
 
 }  // namespace zor

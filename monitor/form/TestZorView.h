@@ -124,10 +124,16 @@ public:
     // CSV export.
     void OnBnClickedSave();
 
-    // The run journal: Clear ends the journal's run; a record restored from the journal (settings, points
-    // and count already in the record) is shown with its points, and the next run goes on from nextElapsed.
+    // The run journal: Clear ends the journal's run, and a count reset during a run starts a new one; a
+    // record restored from the journal (settings, points and count already in the record) is shown with
+    // the points of the channels its run had, and the next run goes on from nextElapsed.
     void JournalRecordCleared();
-    void ShowRestoredRecord(int count, double nextElapsed);
+    void JournalRecordEmptied();
+    void ShowRestoredRecord(int count, double nextElapsed, const bool (&present)[zor::kChannelCount]);
+    // The channels whose points the record holds: those of a restored run until the next Clear, count
+    // reset or Start; otherwise the present ones. The graph draws them and Save writes them.
+    using ChannelFlags = int[zor::kChannelCount];
+    const ChannelFlags& RecordChannels() const;
 
     // Channel information.
     void OnStnClickedOutput1();
@@ -202,10 +208,14 @@ private:
     void ApplyRangeList(int port);
     void ShowChannelInformation(int ch);
 
+    void ForgetRestoredChannels();
+
     std::unique_ptr<Ui::TestZorViewForm> m_ui;
     QTimer m_timerAcquisition;
     QTimer m_timerFirstPaint;
     std::unique_ptr<zor::FormDevices> m_pFormDevices;
+    bool m_bShowRestored = false;                 // the record holds a restored run's points
+    int m_bRestoredPresent[kChannels] = {};       // the channels that run had
 };
 
 #endif  // ZOR_MONITOR_TESTZORVIEW_H

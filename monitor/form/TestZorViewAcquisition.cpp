@@ -21,6 +21,7 @@ void CTestZorView::OnBnClickedStart() {
         ShowInputError(IntervalRangeText());
         return;
     }
+    ForgetRestoredChannels();
     LockForRun();
     // A board queues a record every 100 ms; a coarse timer may fire a few milliseconds early and let a
     // tick find the queue empty. A precise one, like the system timer, never comes early.

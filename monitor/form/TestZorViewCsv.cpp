@@ -34,7 +34,7 @@ void CTestZorView::OnBnClickedSave() {
     if (path.isEmpty()) return;
     std::error_code reason;
     const zor::CsvStatus status =
-        zor::WriteCsvFile(std::filesystem::path(path.toStdU16String()), m_doc, m_bPresent, &reason);
+        zor::WriteCsvFile(std::filesystem::path(path.toStdU16String()), m_doc, RecordChannels(), &reason);
     if (status == zor::CsvStatus::Ok) return;
     const QString text = zor::WithSystemReason(zor::CsvFailureText(status, QDir::toNativeSeparators(path)), reason);
     zor::ExecMessageBox(QMessageBox::Warning, MessageBoxTitle(), text, QMessageBox::Ok, this);

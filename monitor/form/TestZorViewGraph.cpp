@@ -36,7 +36,7 @@ zor::GraphScene CTestZorView::GraphSceneNow() const {
     scene.elapsed = m_dElapsed;
     for (int ch = 0; ch < kChannels; ++ch) {
         scene.reference[ch] = m_dReference[ch];
-        scene.present[ch] = m_bPresent[ch] != 0;
+        scene.present[ch] = RecordChannels()[ch] != 0;
         scene.values[ch] = m_doc.m_dValue[ch];
         scene.colour[ch] = m_crChannel[ch];
     }
@@ -64,14 +64,17 @@ void CTestZorView::OnBnClickedClear() {
         return;
     }
     JournalRecordCleared();
+    ForgetRestoredChannels();
     m_doc.m_nCount = 0;
     m_dElapsed = 0.0;
     DrawGraph();
 }
 
 void CTestZorView::OnEnChangeInterval() {
+    ForgetRestoredChannels();
     m_doc.m_nCount = 0;
     m_dElapsed = 0.0;
+    JournalRecordEmptied();
     DrawGraph();
 }
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -16,10 +17,10 @@ namespace zor::journal {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 5000;
 
-// One row per run; its channels (presence, control voltage, serial) and its points in their own tables.
+// One row per run; its channels (presence, control voltages, serial) and its points in their own tables.
+// A run that did not end is "answered" once the operator restored or declined it.
 constexpr char kSchema[] = R"sql(
 CREATE TABLE IF NOT EXISTS run(
   id INTEGER PRIMARY KEY,
@@ -31,7 +32,8 @@ CREATE TABLE IF NOT EXISTS run(
   lower REAL NOT NULL,
   first_index INTEGER NOT NULL,
   start_elapsed REAL NOT NULL,
-  continues INTEGER NOT NULL DEFAULT 0
+  continues INTEGER NOT NULL DEFAULT 0,
+  answered INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE IF NOT EXISTS run_channel(
   run INTEGER NOT NULL,
@@ -39,6 +41,7 @@ CREATE TABLE IF NOT EXISTS run_channel(
   present INTEGER NOT NULL,
   control_volt REAL NOT NULL,
   serial TEXT NOT NULL,
+  record_volt REAL,
   PRIMARY KEY(run, ch)
 ) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS point(
@@ -48,7 +51,17 @@ CREATE TABLE IF NOT EXISTS point(
   v0 REAL, v1 REAL, v2 REAL, v3 REAL, v4 REAL, v5 REAL, v6 REAL, v7 REAL,
   PRIMARY KEY(run, idx)
 ) WITHOUT ROWID;
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
+)sql";
+
+// Version 1 journaled the record's control voltages as the channels' (now the devices' own, read at
+// Start, with the record's beside them), and marked an answered run only by its ending 'interrupted'.
+constexpr char kVersion1To2[] = R"sql(
+ALTER TABLE run ADD COLUMN answered INTEGER NOT NULL DEFAULT 0;
+UPDATE run SET answered = 1 WHERE ending = 'interrupted';
+ALTER TABLE run_channel ADD COLUMN record_volt REAL;
+UPDATE run_channel SET record_volt = control_volt;
+PRAGMA user_version = 2;
 )sql";
 
 // Creates each missing folder of dir for the user alone, as state folders are meant to be.
@@ -79,15 +92,27 @@ bool QueryInt(sqlite3* db, const char* sql, std::int64_t* value, std::string* er
     return false;
 }
 
+std::string AnotherVersionText(std::int64_t version) {
+    return "the journal was written by another version (schema " + std::to_string(version) + ")";
+}
+
+// Brings an empty or version-1 journal to this version. The version is read again inside the
+// transaction: another program may have done it meanwhile.
 bool PrepareSchema(sqlite3* db, std::string* error) {
     std::int64_t version = 0;
     if (!QueryInt(db, "PRAGMA user_version", &version, error)) return false;
     if (version == kSchemaVersion) return true;
-    if (version != 0) {
-        if (error) *error = "the journal was written by another version (schema " + std::to_string(version) + ")";
+    if (version < 0 || version > kSchemaVersion) {
+        if (error) *error = AnotherVersionText(version);
         return false;
     }
-    return Execute(db, "BEGIN IMMEDIATE", error) && Execute(db, kSchema, error) && Execute(db, "COMMIT", error);
+    if (!Execute(db, "BEGIN IMMEDIATE", error)) return false;
+    bool ok = QueryInt(db, "PRAGMA user_version", &version, error);
+    if (ok && version == 0) ok = Execute(db, kSchema, error);
+    if (ok && version == 1) ok = Execute(db, kVersion1To2, error);
+    if (ok) ok = Execute(db, "COMMIT", error);
+    if (!ok) Execute(db, "ROLLBACK", nullptr);
+    return ok;
 }
 
 bool UseWal(sqlite3* db, std::string* error) {
@@ -103,28 +128,164 @@ bool UseWal(sqlite3* db, std::string* error) {
     return true;
 }
 
-}  // namespace
+bool IsDamage(sqlite3* db) {
+    const int code = sqlite3_errcode(db);
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
 
-sqlite3* OpenDatabase(const std::filesystem::path& path, std::string* error) {
-    if (path.has_parent_path() && !MakeFolders(path.parent_path(), error)) return nullptr;
-    sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        if (error) *error = path.string() + ": " + (db ? LastError(db) : std::string("cannot open"));
-        sqlite3_close(db);
-        return nullptr;
+enum class Health { Sound, Damaged, Unknown };
+
+// SQLite's own check of the file's structure (pages, indexes, lists); it reads the whole file once.
+Health CheckHealth(sqlite3* db, std::string* error) {
+    Statement check(db, "PRAGMA quick_check(1)");
+    if (check.Step()) {
+        const std::string verdict = check.Text(0);
+        if (verdict == "ok") return Health::Sound;
+        if (error) *error = "the journal is damaged (" + verdict + ")";
+        return Health::Damaged;
     }
+    if (error) *error = (IsDamage(db) ? "the journal is damaged (" + LastError(db) + ")" : LastError(db));
+    return IsDamage(db) ? Health::Damaged : Health::Unknown;
+}
+
+void Configure(sqlite3* db) {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    std::string reason;
-    // A point is durable once committed, against a power cut as well: each commit syncs the log.
-    const bool ready = UseWal(db, &reason) && Execute(db, "PRAGMA synchronous=FULL", &reason) &&
-                       PrepareSchema(db, &reason);
-    if (!ready) {
-        if (error) *error = path.string() + ": " + reason;
+}
+
+sqlite3* OpenWithFlags(const std::string& name, int flags, std::string* error) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        if (error) *error = db ? LastError(db) : std::string("cannot open");
         sqlite3_close(db);
         return nullptr;
     }
+    Configure(db);
+    return db;
+}
+
+// A checked, writable journal in WAL mode with its schema; *damaged tells damage from other failures.
+sqlite3* OpenChecked(const std::filesystem::path& path, std::string* error, bool* damaged) {
+    *damaged = false;
+    sqlite3* db = OpenWithFlags(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+    if (!db) return nullptr;
+    const Health health = CheckHealth(db, error);
+    // A point is durable once committed, against a power cut as well: each commit syncs the log.
+    const bool ready = health == Health::Sound && UseWal(db, error) &&
+                       Execute(db, "PRAGMA synchronous=FULL", error) && PrepareSchema(db, error);
+    if (ready) return db;
+    *damaged = health == Health::Damaged || IsDamage(db);
+    sqlite3_close(db);
+    return nullptr;
+}
+
+// journal.sqlite3 -> journal.damaged-2026-12-15T140307Z.sqlite3 (-2, -3, ... when taken).
+std::filesystem::path SetAsideName(const std::filesystem::path& path) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H%M%SZ", &utc);
+    const std::string base = path.stem().string() + ".damaged-" + date;
+    std::filesystem::path candidate = path.parent_path() / (base + path.extension().string());
+    for (int number = 2; ::access(candidate.c_str(), F_OK) == 0; ++number) {
+        candidate = path.parent_path() / (base + "-" + std::to_string(number) + path.extension().string());
+    }
+    return candidate;
+}
+
+// Keeps the damaged journal with its log beside it (SQLite finds "<name>-wal" again when it is opened
+// later); the index file is rebuilt from the log and goes.
+bool SetAside(const std::filesystem::path& path, std::filesystem::path* aside, std::string* error) {
+    *aside = SetAsideName(path);
+    if (std::rename(path.c_str(), aside->c_str()) != 0) {
+        if (error) *error = "the damaged journal cannot be set aside: " + std::string(std::strerror(errno));
+        return false;
+    }
+    const std::string wal = path.string() + "-wal";
+    if (::access(wal.c_str(), F_OK) == 0) std::rename(wal.c_str(), (aside->string() + "-wal").c_str());
+    std::remove((path.string() + "-shm").c_str());
+    return true;
+}
+
+// "file:" URI of a path, every byte outside the unreserved ones escaped.
+std::string FileUri(const std::filesystem::path& path, const char* query) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : path.string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xF];
+        }
+    }
+    return uri + "?" + query;
+}
+
+bool FolderWritable(const std::filesystem::path& path) {
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    return ::access(folder.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+sqlite3* OpenDatabase(const std::filesystem::path& path, std::string* error, std::filesystem::path* setAside) {
+    if (path.has_parent_path() && !MakeFolders(path.parent_path(), error)) return nullptr;
+    bool damaged = false;
+    std::string reason;
+    sqlite3* db = OpenChecked(path, &reason, &damaged);
+    if (db == nullptr && damaged) {
+        // Moving it from under another program would part that program's writes from their log.
+        std::filesystem::path aside;
+        if (WriterLockHeld(path)) {
+            reason += "; another program still writes to it";
+        } else if (SetAside(path, &aside, &reason)) {
+            if (setAside) *setAside = aside;
+            db = OpenChecked(path, &reason, &damaged);
+        }
+    }
+    if (db == nullptr && error) *error = reason;
+    return db;
+}
+
+sqlite3* OpenDatabaseForReading(const std::filesystem::path& path, std::string* error, ReadOpening* opening) {
+    *opening = ReadOpening{};
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0) {
+        opening->missing = errno == ENOENT;
+        if (error) *error = opening->missing ? std::string("there is no run journal yet") : std::strerror(errno);
+        return nullptr;
+    }
+    std::int64_t version = 0;
+    sqlite3* db = OpenWithFlags(path.string(), SQLITE_OPEN_READONLY, error);
+    bool readable = db && QueryInt(db, "PRAGMA user_version", &version, error);
+    if (db && !readable && !IsDamage(db) && !FolderWritable(path)) {
+        // WAL could not make its index file beside the journal: nothing can change it there.
+        sqlite3_close(db);
+        db = OpenWithFlags(FileUri(path, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, error);
+        readable = db && QueryInt(db, "PRAGMA user_version", &version, error);
+    }
+    if (!readable) {
+        if (db) opening->damaged = IsDamage(db);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    if (version < 0 || version > kSchemaVersion) {
+        if (error) *error = AnotherVersionText(version);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    std::string verdict;
+    const Health health = CheckHealth(db, &verdict);
+    if (health == Health::Unknown) {
+        if (error) *error = verdict;
+        sqlite3_close(db);
+        return nullptr;
+    }
+    opening->damaged = health == Health::Damaged;
+    opening->version = static_cast<int>(version);
     return db;
 }
 

@@ -15,9 +15,25 @@ struct sqlite3_stmt;
 
 namespace zor::journal {
 
-// Opens or creates the journal at path (and its folder, mode 0700), in WAL mode with every commit
-// synced, and makes sure the schema is there. Null with the reason in *error.
-sqlite3* OpenDatabase(const std::filesystem::path& path, std::string* error);
+// The schema this program writes; a reader also takes the journals of version 1.
+inline constexpr int kSchemaVersion = 2;
+
+// Opens or creates the journal at path (and its folder, mode 0700) for writing, in WAL mode with every
+// commit synced, after checking it: a damaged journal (or a file that is no database) that no other
+// program has open is set aside beside it under a name with the date (*setAside gets it) and a new one
+// is started. An older schema is brought up to this one. Null with the reason in *error.
+sqlite3* OpenDatabase(const std::filesystem::path& path, std::string* error, std::filesystem::path* setAside);
+
+// What a reader found when it opened the journal.
+struct ReadOpening {
+    bool missing = false;  // there is no journal at the path: nothing was created
+    bool damaged = false;  // the check found it damaged; what can be read is still given
+    int version = 0;       // its schema; 0 for a journal no run was ever written to
+};
+
+// Opens an existing journal read-only, immutable where its folder cannot be written (a mounted backup:
+// nothing can change it there, and WAL could not make its index file). Never creates anything.
+sqlite3* OpenDatabaseForReading(const std::filesystem::path& path, std::string* error, ReadOpening* opening);
 void CloseDatabase(sqlite3* db);
 
 // The lock file beside the journal that every writer holds shared for its life; the kernel lets go of it

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,8 @@ namespace {
 
 // Points leave this many places free, so a run's start and end still find room in a full queue.
 constexpr std::size_t kControlReserve = 16;
+// How often a journal that could not be opened is tried again while a run waits for it.
+constexpr std::chrono::seconds kReopenPeriod{1};
 
 struct Event {
     enum class Kind : unsigned char { Begin, Point, End, Adopt };
@@ -95,6 +98,7 @@ public:
     }
 
     JournalNotice TakeNotice() {
+        if (m_setAside.exchange(false, std::memory_order_acquire)) return JournalNotice::SetAside;
         if (m_unwritable.exchange(false, std::memory_order_acquire) && !m_unwritableSaid) {
             m_unwritableSaid = true;
             return JournalNotice::Unwritable;
@@ -119,14 +123,25 @@ public:
 
     std::uint64_t Dropped() const { return m_dropped.load(std::memory_order_relaxed); }
 
+    std::filesystem::path SetAsidePath() {
+        std::lock_guard lock(m_mutex);
+        return m_setAsidePath;
+    }
+
 private:
     struct Ending {
         std::int64_t run;
         RunEnd end;
     };
+    // The run being measured, as its row is written: again and again until a batch with it is committed.
+    struct OpenRun {
+        RunSettings settings;
+        std::int64_t continues = 0;
+    };
     struct State {
-        std::int64_t run = 0;        // the open run points go to; 0 when none
-        std::int64_t recordRun = 0;  // the run whose points the record holds
+        std::optional<OpenRun> current;  // the run being measured, whether or not its row is written yet
+        std::int64_t run = 0;            // its row, where points go; 0 while it has none
+        std::int64_t recordRun = 0;      // the run whose points the record holds
     };
     // What one transaction changed, to put right when it cannot be committed.
     struct Batch {
@@ -158,7 +173,16 @@ private:
 
     void Open() {
         std::string reason;
-        m_db = journal::OpenDatabase(m_path, &reason);
+        std::filesystem::path aside;
+        m_lastOpen = std::chrono::steady_clock::now();
+        m_db = journal::OpenDatabase(m_path, &reason, &aside);
+        if (!aside.empty()) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_setAsidePath = aside;
+            }
+            m_setAside.store(true, std::memory_order_release);
+        }
         if (!m_db) {
             m_unwritable.store(true, std::memory_order_release);
             return;
@@ -175,22 +199,34 @@ private:
         return false;
     }
 
+    bool RunAwaitsItsRow() const { return m_state.current && m_state.run == 0; }
+
+    // A journal that could not be opened is tried again when a run starts, and now and then while a run
+    // waits for its row: a folder made writable meanwhile is used from then on.
+    bool ReopenDue(std::uint64_t tail, std::uint64_t head) const {
+        return StartsARun(tail, head) ||
+               (RunAwaitsItsRow() && std::chrono::steady_clock::now() - m_lastOpen >= kReopenPeriod);
+    }
+
     // Writes everything queued in one transaction; returns the queue position handled.
     std::uint64_t Drain() {
         const std::uint64_t tail = m_tail.load(std::memory_order_relaxed);
         const std::uint64_t head = m_head.load(std::memory_order_acquire);
-        if (tail == head && m_pendingEnds.empty()) return head;
-        // A journal that could not be opened is tried again when a run starts: a folder made writable
-        // meanwhile is used from then on.
-        if (!m_db && StartsARun(tail, head)) Open();
+        if (tail == head && m_pendingEnds.empty() && !RunAwaitsItsRow()) return head;
+        if (!m_db && ReopenDue(tail, head)) Open();
         if (!m_db) {
-            for (std::uint64_t i = tail; i < head; ++i) Discard(m_ring[i % kQueueEvents]);
+            for (std::uint64_t i = tail; i < head; ++i) {
+                Apply(m_ring[i % kQueueEvents], false);
+                Discard(m_ring[i % kQueueEvents]);
+            }
             m_tail.store(head, std::memory_order_release);
             return head;
         }
         m_batch = Batch{m_state.run, {}, {}};
         bool ok = journal::Execute(m_db, "BEGIN IMMEDIATE", nullptr);
         for (const Ending& ending : m_pendingEnds) ok = ok && WriteEnd(ending);
+        // A run whose row a failed batch took with it goes on in the journal from here.
+        if (ok && RunAwaitsItsRow()) ok = WriteBegin();
         for (std::uint64_t i = tail; i < head; ++i) {
             Event& event = m_ring[i % kQueueEvents];
             ok = Apply(event, ok);
@@ -207,8 +243,9 @@ private:
     }
 
     // A batch that could not be written is lost; the journal goes on with the next one. A run whose row
-    // was lost takes no more points; the ending of a run that was already in the journal is tried again
-    // with the next batch, so a stopped run is not offered for restoring later.
+    // was lost gets it again with the next batch that can be written, and its points from there on; the
+    // ending of a run that was already in the journal is tried again with the next batch, so a stopped
+    // run is not offered for restoring later.
     void Recover() {
         journal::Execute(m_db, "ROLLBACK", nullptr);
         m_unwritable.store(true, std::memory_order_release);
@@ -217,6 +254,7 @@ private:
         };
         if (lost(m_state.run)) m_state.run = 0;
         if (lost(m_state.recordRun)) m_state.recordRun = 0;
+        if (m_state.current && lost(m_state.current->continues)) m_state.current->continues = 0;
         for (const Ending& ending : m_batch.endings) {
             if (ending.run == m_batch.openRun) m_pendingEnds.push_back(ending);
         }
@@ -234,8 +272,9 @@ private:
         case Event::Kind::Point: return ok && WritePoint(event);
         case Event::Kind::Begin:
             ok = EndOpenRun(RunEnd::Stopped, ok);
-            if (ok) return WriteBegin(*event.settings);
-            m_state.recordRun = 0;  // the run is lost with the batch
+            m_state.current = OpenRun{*event.settings, event.settings->firstIndex > 0 ? m_state.recordRun : 0};
+            if (ok) return WriteBegin();
+            m_state.recordRun = 0;  // the run waits for its row
             return false;
         case Event::Kind::End: return EndOpenRun(event.end, ok);
         case Event::Kind::Adopt: m_state.recordRun = event.id; return ok;
@@ -243,7 +282,9 @@ private:
         return ok;
     }
 
+    // A run that never got its row ends without one: its points were all lost with their batches.
     bool EndOpenRun(RunEnd end, bool ok) {
+        m_state.current.reset();
         if (m_state.run == 0) return ok;
         const Ending ending{m_state.run, end};
         m_batch.endings.push_back(ending);
@@ -268,12 +309,14 @@ private:
         return insert.Run();
     }
 
-    bool WriteBegin(const RunSettings& settings) {
+    // The row of the current run, its channels, and the pruning a new run brings.
+    bool WriteBegin() {
+        const RunSettings& settings = m_state.current->settings;
         Statement& insert = m_statements->run;
         insert.Reset();
         insert.Bind(1, std::string_view(journal::UtcNow())).Bind(2, settings.interval).Bind(3, settings.upper);
         insert.Bind(4, settings.lower).Bind(5, settings.firstIndex).Bind(6, settings.startElapsed);
-        insert.Bind(7, settings.firstIndex > 0 ? m_state.recordRun : std::int64_t{0});
+        insert.Bind(7, m_state.current->continues);
         if (!insert.Run()) return false;
         const std::int64_t id = sqlite3_last_insert_rowid(m_db);
         m_batch.created.push_back(id);
@@ -283,13 +326,14 @@ private:
         for (int ch = 0; ch < kJournalChannels; ++ch) {
             channel.Reset();
             channel.Bind(1, id).Bind(2, ch).Bind(3, settings.present[ch] ? 1 : 0).Bind(4, settings.controlVolt[ch]);
-            channel.Bind(5, std::string_view(settings.serial[ch]));
+            channel.Bind(5, std::string_view(settings.serial[ch])).Bind(6, settings.recordVolt[ch]);
             if (!channel.Run()) return false;
         }
         return Prune(id);
     }
 
-    // Removes the oldest runs beyond the limits, sparing the runs the new run's record holds.
+    // Removes the oldest runs beyond the limits, sparing the runs the new run's record holds and the runs
+    // that await an answer (they still count against the limits).
     bool Prune(std::int64_t newest) {
         std::vector<std::int64_t> spared;
         for (std::int64_t id = newest; id != 0;) {
@@ -298,9 +342,12 @@ private:
             link.Bind(1, id);
             id = link.Step() ? link.Int(0) : 0;
         }
-        Statement runs(m_db, "SELECT id FROM run ORDER BY id");
+        Statement runs(m_db, "SELECT id, ending IN ('open', 'signal') AND NOT answered FROM run ORDER BY id");
         std::vector<std::int64_t> all;
-        while (runs.Step()) all.push_back(runs.Int(0));
+        while (runs.Step()) {
+            all.push_back(runs.Int(0));
+            if (runs.Int(1) != 0) spared.push_back(runs.Int(0));
+        }
         if (!runs.Done()) return false;
         std::size_t kept = all.size();
         for (std::int64_t id : all) {
@@ -331,7 +378,8 @@ private:
                         " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"),
               run(db, "INSERT INTO run(started, interval, upper, lower, first_index, start_elapsed, continues)"
                       " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
-              channel(db, "INSERT INTO run_channel(run, ch, present, control_volt, serial) VALUES(?1, ?2, ?3, ?4, ?5)"),
+              channel(db, "INSERT INTO run_channel(run, ch, present, control_volt, serial, record_volt)"
+                          " VALUES(?1, ?2, ?3, ?4, ?5, ?6)"),
               end(db, "UPDATE run SET ending = ?1, ended = ?2 WHERE id = ?3 AND ending = 'open'") {}
         Statement point;
         Statement run;
@@ -354,6 +402,8 @@ private:
 
     // Shared.
     std::atomic<bool> m_unwritable{false};
+    std::atomic<bool> m_setAside{false};
+    std::filesystem::path m_setAsidePath;  // under m_mutex
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_flushed;
@@ -363,6 +413,7 @@ private:
 
     // Writer side only.
     sqlite3* m_db = nullptr;
+    std::chrono::steady_clock::time_point m_lastOpen;
     int m_lock = -1;
     std::optional<Statements> m_statements;
     State m_state;
@@ -392,5 +443,7 @@ JournalNotice JournalWriter::TakeNotice() { return m_worker->TakeNotice(); }
 void JournalWriter::Flush() { m_worker->Flush(); }
 
 std::uint64_t JournalWriter::DroppedPoints() const { return m_worker->Dropped(); }
+
+std::filesystem::path JournalWriter::SetAsidePath() const { return m_worker->SetAsidePath(); }
 
 }  // namespace zor

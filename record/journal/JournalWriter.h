@@ -22,7 +22,8 @@ public:
     static constexpr std::chrono::milliseconds kCommitPeriod{200};
 
     // Opens (or creates) the journal at path on the writer thread; a journal that cannot be opened is
-    // reported through TakeNotice and everything handed over is dropped.
+    // reported through TakeNotice, and opening it is tried again (a run that started meanwhile is then
+    // journaled from there on). A damaged journal is set aside and a new one started (TakeNotice, SetAsidePath).
     explicit JournalWriter(std::filesystem::path path, JournalLimits limits = {});
     // Commits what is queued, then ends the writer thread. An open run stays open: call EndRun first.
     ~JournalWriter() override;
@@ -44,6 +45,9 @@ public:
 
     // Points left out because the queue was full, since construction.
     std::uint64_t DroppedPoints() const;
+
+    // Where the damaged journal was kept, once TakeNotice said SetAside; empty before.
+    std::filesystem::path SetAsidePath() const;
 
 private:
     class Worker;

@@ -16,9 +16,23 @@ using journal::Statement;
 
 namespace {
 
-constexpr char kRunColumns[] =
-    "SELECT id, started, ended, ending, interval, upper, lower, first_index, start_elapsed, continues,"
-    " (SELECT COUNT(*) FROM point WHERE point.run = run.id) FROM run ";
+// What the columns are called in a journal of the given schema: version 1 knew an answered run only by its
+// ending, and journaled the record's control voltages as the channels'.
+struct Columns {
+    const char* answered;
+    const char* recordVolt;
+};
+
+Columns ColumnsOf(int version) {
+    if (version == 1) return {"(ending = 'interrupted')", "control_volt"};
+    return {"answered", "COALESCE(record_volt, control_volt)"};
+}
+
+std::string RunQuery(const Columns& columns, const std::string& tail) {
+    return std::string("SELECT id, started, ended, ending, interval, upper, lower, first_index, start_elapsed, "
+                       "continues, (SELECT COUNT(*) FROM point WHERE point.run = run.id), ") +
+           columns.answered + " FROM run " + tail;
+}
 
 RunInfo ReadRunRow(const Statement& row) {
     RunInfo run;
@@ -33,11 +47,14 @@ RunInfo ReadRunRow(const Statement& row) {
     run.settings.startElapsed = row.Double(8);
     run.continues = row.Int(9);
     run.points = row.Int(10);
+    run.answered = row.Int(11) != 0;
     return run;
 }
 
-bool ReadChannels(sqlite3* db, RunInfo& run) {
-    Statement channels(db, "SELECT ch, present, control_volt, serial FROM run_channel WHERE run = ?1");
+bool ReadChannels(sqlite3* db, const Columns& columns, RunInfo& run) {
+    const std::string sql =
+        std::string("SELECT ch, present, control_volt, serial, ") + columns.recordVolt + " FROM run_channel WHERE run = ?1";
+    Statement channels(db, sql.c_str());
     channels.Bind(1, run.id);
     while (channels.Step()) {
         const std::int64_t ch = channels.Int(0);
@@ -45,18 +62,22 @@ bool ReadChannels(sqlite3* db, RunInfo& run) {
         run.settings.present[ch] = channels.Int(1) != 0;
         run.settings.controlVolt[ch] = channels.Double(2);
         run.settings.serial[ch] = channels.Text(3);
+        run.settings.recordVolt[ch] = channels.Double(4);
     }
     return channels.Done();
 }
 
-// Runs of one query (kRunColumns + tail, with id bound to ?1 when not 0), channels filled in.
-std::vector<RunInfo> QueryRuns(sqlite3* db, const std::string& tail, std::int64_t id, std::string* error) {
+// Runs of one query (the run columns + tail, with *id bound to ?1 when given), channels filled in.
+std::vector<RunInfo> QueryRuns(sqlite3* db, int version, const std::string& tail, const std::int64_t* id,
+                               std::string* error) {
     std::vector<RunInfo> runs;
-    Statement query(db, (kRunColumns + tail).c_str());
-    if (id != 0) query.Bind(1, id);
+    if (version == 0) return runs;  // a journal no run was ever written to has no tables yet
+    const Columns columns = ColumnsOf(version);
+    Statement query(db, RunQuery(columns, tail).c_str());
+    if (id != nullptr) query.Bind(1, *id);
     while (query.Step()) runs.push_back(ReadRunRow(query));
     bool ok = query.Done();
-    for (RunInfo& run : runs) ok = ok && ReadChannels(db, run);
+    for (RunInfo& run : runs) ok = ok && ReadChannels(db, columns, run);
     if (!ok) {
         if (error) *error = journal::LastError(db);
         runs.clear();
@@ -72,17 +93,15 @@ struct StoredPoint {
 
 // The run and, before it, each run whose points its record held, oldest first. Each link must point to
 // an earlier run, so a damaged journal cannot send this round in circles.
+// 0 in continues means none, so a run numbered 0 (only a damaged journal has one) is restored alone.
 bool RunChain(RunJournal& journal, std::int64_t id, std::vector<RunInfo>* chain, std::string* error) {
     std::int64_t next = id;
-    while (next != 0) {
+    do {
         std::optional<RunInfo> run = journal.FindRun(next, error);
-        if (!run) {
-            if (chain->empty()) return false;
-            break;  // an older run already removed: what is left is restored
-        }
+        if (!run) return !chain->empty();  // an older run already removed: what is left is restored
         next = run->continues < run->id ? run->continues : 0;
         chain->insert(chain->begin(), std::move(*run));
-    }
+    } while (next != 0);
     return true;
 }
 
@@ -138,23 +157,35 @@ std::filesystem::path RunJournal::DefaultPath() {
     return base / "Zor" / "journal.sqlite3";
 }
 
-std::unique_ptr<RunJournal> RunJournal::Open(const std::filesystem::path& path, std::string* error) {
-    sqlite3* db = journal::OpenDatabase(path, error);
+std::unique_ptr<RunJournal> RunJournal::Open(const std::filesystem::path& path, std::string* error,
+                                             std::filesystem::path* setAside) {
+    sqlite3* db = journal::OpenDatabase(path, error, setAside);
     if (!db) return nullptr;
-    return std::unique_ptr<RunJournal>(new RunJournal(db, path));
+    return std::unique_ptr<RunJournal>(new RunJournal(db, path, journal::kSchemaVersion));
 }
 
-RunJournal::RunJournal(sqlite3* db, std::filesystem::path path) : m_db(db), m_path(std::move(path)) {}
+std::unique_ptr<RunJournal> RunJournal::OpenForReading(const std::filesystem::path& path, std::string* error,
+                                                       bool* missing, bool* damaged) {
+    journal::ReadOpening opening;
+    sqlite3* db = journal::OpenDatabaseForReading(path, error, &opening);
+    if (missing) *missing = opening.missing;
+    if (damaged) *damaged = opening.damaged;
+    if (!db) return nullptr;
+    return std::unique_ptr<RunJournal>(new RunJournal(db, path, opening.version));
+}
+
+RunJournal::RunJournal(sqlite3* db, std::filesystem::path path, int version)
+    : m_db(db), m_path(std::move(path)), m_version(version) {}
 
 RunJournal::~RunJournal() { journal::CloseDatabase(m_db); }
 
 std::vector<RunInfo> RunJournal::ListRuns(std::string* error) {
-    return QueryRuns(m_db, "ORDER BY id", 0, error);
+    return QueryRuns(m_db, m_version, "ORDER BY id", nullptr, error);
 }
 
 std::optional<RunInfo> RunJournal::FindRun(std::int64_t id, std::string* error) {
     std::string reason;
-    std::vector<RunInfo> runs = QueryRuns(m_db, "WHERE id = ?1", id, &reason);
+    std::vector<RunInfo> runs = QueryRuns(m_db, m_version, "WHERE id = ?1", &id, &reason);
     if (runs.empty()) {
         if (error) *error = reason.empty() ? "no run " + std::to_string(id) + " in the journal" : reason;
         return std::nullopt;
@@ -164,9 +195,11 @@ std::optional<RunInfo> RunJournal::FindRun(std::int64_t id, std::string* error) 
 
 bool RunJournal::WriterActive() const { return journal::WriterLockHeld(m_path); }
 
-std::optional<RunInfo> RunJournal::UnfinishedLastRun(std::string* error) {
-    std::vector<RunInfo> runs = QueryRuns(m_db, "ORDER BY id DESC LIMIT 1", 0, error);
-    if (runs.empty() || !AwaitsAnswer(runs.front().end)) return std::nullopt;
+std::optional<RunInfo> RunJournal::UnfinishedRun(std::string* error) {
+    const std::string tail = std::string("WHERE ending IN ('open', 'signal') AND NOT ") +
+                             ColumnsOf(m_version).answered + " ORDER BY id DESC LIMIT 1";
+    std::vector<RunInfo> runs = QueryRuns(m_db, m_version, tail, nullptr, error);
+    if (runs.empty()) return std::nullopt;
     return std::move(runs.front());
 }
 
@@ -205,16 +238,18 @@ bool RunJournal::LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed,
     doc.m_dInterval = newest.settings.interval;
     doc.m_dUpper = newest.settings.upper;
     doc.m_dLower = newest.settings.lower;
-    std::copy(std::begin(newest.settings.controlVolt), std::end(newest.settings.controlVolt), doc.m_dControlVolt);
+    std::copy(std::begin(newest.settings.recordVolt), std::end(newest.settings.recordVolt), doc.m_dControlVolt);
     if (nextElapsed) *nextElapsed = elapsed;
     return true;
 }
 
-bool RunJournal::MarkEnded(std::int64_t id, RunEnd end, std::string* error) {
-    Statement update(m_db,
-                     "UPDATE run SET ending = ?1, ended = COALESCE(ended, ?2) WHERE id = ?3 AND"
-                     " (ending = 'open' OR (ending = 'signal' AND ?1 = 'interrupted'))");
-    update.Bind(1, std::string_view(RunEndName(end))).Bind(2, std::string_view(journal::UtcNow())).Bind(3, id);
+bool RunJournal::MarkAnswered(std::int64_t id, std::string* error) {
+    Statement update(m_db, "UPDATE run SET answered = 1,"
+                           " ending = CASE WHEN ending IN ('open', 'signal') THEN ?1 ELSE ending END,"
+                           " ended = COALESCE(ended, ?2) WHERE id = ?3");
+    update.Bind(1, std::string_view(RunEndName(RunEnd::Interrupted)))
+        .Bind(2, std::string_view(journal::UtcNow()))
+        .Bind(3, id);
     if (update.Run()) return true;
     if (error) *error = journal::LastError(m_db);
     return false;

@@ -46,7 +46,9 @@ struct RunSettings {
     double interval = 1.0;                      // display interval, seconds
     double upper = 1.0;                         // graph limits
     double lower = 0.0;
-    double controlVolt[kJournalChannels] = {};  // volts
+    double controlVolt[kJournalChannels] = {};  // volts, as each present module gave it at Start (-1.0: it did
+                                                // not answer); the record's for the other channels
+    double recordVolt[kJournalChannels] = {};   // the record's control voltages at Start, volts
     bool present[kJournalChannels] = {};        // channels measured in this run
     std::string serial[kJournalChannels];       // each present channel's device serial, as the device gave it
     int firstIndex = 0;                         // the record's point count when the run started
@@ -60,11 +62,17 @@ struct RunInfo {
     RunEnd end = RunEnd::Open;
     std::int64_t points = 0;     // point rows journaled for this run
     std::int64_t continues = 0;  // the run whose points the record already held at the start; 0 none
+    bool answered = false;       // the operator restored or declined it after it did not end
     RunSettings settings;
+
+    // Ended without the operator's hand (open, or cut short by a signal) and never restored or declined:
+    // start-up offers it, and the journal keeps it whatever its limits say.
+    bool AwaitsAnswer() const { return zor::AwaitsAnswer(end) && !answered; }
 };
 
 // How much the journal keeps: runs beyond either limit are removed, oldest first, when a run starts.
-// The runs whose points the newest run's record holds are never removed.
+// The runs whose points the newest run's record holds, and the runs that await an answer, are never
+// removed; they count against the limits all the same.
 struct JournalLimits {
     int maxRuns = 50;
     std::int64_t maxBytes = std::int64_t{2} * 1024 * 1024 * 1024;
@@ -76,9 +84,16 @@ public:
     // not absolute.
     static std::filesystem::path DefaultPath();
 
-    // Opens the journal at path, creating it and its folder when missing. Null with the reason in *error
-    // (which may be null) when it cannot be opened or is not a journal.
-    static std::unique_ptr<RunJournal> Open(const std::filesystem::path& path, std::string* error);
+    // Opens the journal at path for writing as well, creating it and its folder when missing. A damaged
+    // journal is set aside first (*setAside, which may be null, gets its new name) and a new one started.
+    // Null with the reason in *error (which may be null) when it cannot be opened or is not a journal.
+    static std::unique_ptr<RunJournal> Open(const std::filesystem::path& path, std::string* error,
+                                            std::filesystem::path* setAside = nullptr);
+    // Opens an existing journal only to read it, changing nothing, a journal on a read-only file system
+    // too. *damaged (may be null) says that the check found it damaged: what can still be read is given.
+    // Null with the reason when it is missing (*missing, may be null) or cannot be read.
+    static std::unique_ptr<RunJournal> OpenForReading(const std::filesystem::path& path, std::string* error,
+                                                      bool* missing = nullptr, bool* damaged = nullptr);
 
     ~RunJournal();
     RunJournal(const RunJournal&) = delete;
@@ -93,8 +108,9 @@ public:
     // its open run is then being measured, not abandoned.
     bool WriterActive() const;
 
-    // The newest run, when it awaits an answer; what start-up offers to restore.
-    std::optional<RunInfo> UnfinishedLastRun(std::string* error = nullptr);
+    // The newest run that awaits an answer (RunInfo::AwaitsAnswer), whatever runs came after it: what
+    // start-up offers to restore.
+    std::optional<RunInfo> UnfinishedRun(std::string* error = nullptr);
 
     // Fills doc as it was when the run's last point was journaled: interval, limits and control
     // voltages from the run row; the points, values and time stamps of the run and of the runs it
@@ -102,15 +118,16 @@ public:
     // point would have had. The record is left as it was when this fails.
     bool LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed, std::string* error = nullptr);
 
-    // Records how a run ended; an ended run keeps its first ending, except that a run cut short by a
-    // signal takes the operator's answer (Interrupted) and keeps the time it ended.
-    bool MarkEnded(std::int64_t id, RunEnd end, std::string* error = nullptr);
+    // The operator restored or declined the run: it is not offered again, and a run still open or cut
+    // short by a signal is recorded as interrupted (keeping the time a signal ended it).
+    bool MarkAnswered(std::int64_t id, std::string* error = nullptr);
 
 private:
-    RunJournal(sqlite3* db, std::filesystem::path path);
+    RunJournal(sqlite3* db, std::filesystem::path path, int version);
 
     sqlite3* m_db;
     std::filesystem::path m_path;
+    int m_version;  // the schema the journal has; a reader takes older ones as they are
 };
 
 }  // namespace zor

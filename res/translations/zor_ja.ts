@@ -294,10 +294,22 @@ Please verify that the correct path and file name are given.</source>
         <translation>ディスクの書き込みが測定ジャーナルに追いつきません。ジャーナルに欠けている測定点があります (記録には残っています)。</translation>
     </message>
     <message>
-        <source>The last measurement did not end (started %1 UTC, %2 points in the run journal).
+        <source>A measurement did not end (started %1, %2 points in the run journal).
 Restore its points into the record?</source>
-        <translation>前回の測定は終了していません (開始 %1 UTC、測定ジャーナルに %2 点)。
+        <translation>終了していない測定があります (開始 %1、測定ジャーナルに %2 点)。
 その測定点を記録に復元しますか？</translation>
+    </message>
+    <message>
+        <source>The run journal was damaged. It is kept as
+%1
+and a new run journal was started.</source>
+        <translation>測定ジャーナルが破損していました。次の名前で保管し、
+%1
+新しい測定ジャーナルを開始しました。</translation>
+    </message>
+    <message>
+        <source>The run journal was damaged: it is kept beside the new one, named with today&apos;s date.</source>
+        <translation>測定ジャーナルが破損していました。今日の日付を付けた名前で新しいジャーナルの隣に保管しました。</translation>
     </message>
     <message>
         <source>Restore</source>
@@ -638,6 +650,18 @@ t</source>
     <message>
         <source>unknown command &apos;%1&apos;</source>
         <translation>不明なコマンド &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>the run journal %1 is damaged; what can still be read of it is shown</source>
+        <translation>測定ジャーナル %1 は破損しています。読み取れる部分を表示します</translation>
+    </message>
+    <message>
+        <source>%1: there is no run journal yet</source>
+        <translation>%1: 測定ジャーナルはまだありません</translation>
+    </message>
+    <message>
+        <source>the run journal %1 was damaged: it is kept as %2, and a new one was started</source>
+        <translation>測定ジャーナル %1 は破損していました。%2 として保管し、新しいジャーナルを開始しました</translation>
     </message>
 </context>
 </TS>

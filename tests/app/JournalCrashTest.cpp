@@ -2,11 +2,13 @@
 // readings, started as its own process on the offscreen platform with its own home, told through
 // ZOR_TEST_AUTOSTART to click Detection and Start, and killed with SIGKILL once the journal holds points.
 // The second half starts the application again inside this test, where Qt Test can answer the restore
-// question, click Detection and Save and fill in the file dialogs as an operator would. The exported CSV
+// question, click Save and Detection and fill in the file dialogs as an operator would. The exported CSV
 // is compared byte for byte with lines printed from the killed run's rows as the form's export prints
 // them ("%.2f," and "%2.4f", CR LF). A stop signal instead of the kill closes the program as its close box
-// does, and leaves the run for the next start to offer.
+// does, and leaves the run for the next start to offer. The test runs in Japan's time zone (TZ=JST-9), so
+// the question's local time differs from the journal's UTC.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -30,6 +32,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "GraphWidget.h"
 #include "JournalStartup.h"
 #include "JournalWriter.h"
 #include "ProfileSandbox.h"
@@ -150,6 +153,20 @@ JournaledRun ReadNewestRun(const QString& path) {
     return run;
 }
 
+// Pixels of one trace colour in the graph's picture.
+int TracePixels(CTestZorView& view, QRgb colour) {
+    const QImage image = view.findChild<zor::GraphWidget*>()->image().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) count += (row[x] & 0xFFFFFF) == (colour & 0xFFFFFF) ? 1 : 0;
+    }
+    return count;
+}
+
+// The trace colour of output 2 (ch 1), whose fixed reading lies between the graph's default limits.
+constexpr QRgb kSecondTrace = qRgb(0xFF, 0x00, 0x00);
+
 QByteArray FileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -191,7 +208,8 @@ private slots:
         CTestZorApp app;
         QVERIFY(app.InitInstance(SimulatedBench()));
         QCOMPARE(operatorAtTheBench.questions.size(), 1);
-        QVERIFY(operatorAtTheBench.questions[0].contains(QString::number(journaled.points)));
+        auto started = zor::RunJournal::Open(m_journalPath.toStdString(), nullptr)->FindRun(journaled.id)->started;
+        QCOMPARE(operatorAtTheBench.questions[0], zor::RestoreQuestionText(zor::LocalTimeText(started), journaled.points));
         QCOMPARE(operatorAtTheBench.defaultButtonText, zor::RestoreButtonText());
         QCOMPARE(operatorAtTheBench.escapeButtonText, zor::DeclineButtonText());
 
@@ -202,10 +220,19 @@ private slots:
         QCOMPARE(doc.m_dValue[0][0], 12.34);
         QCOMPARE(view.findChild<QLineEdit*>(QStringLiteral("edInterval"))->text(), QStringLiteral(" 0.1"));
 
-        // Save as after a run: the same bench detected again, the CSV written through the form's button.
-        view.OnBnClickedDetect();
+        // The run's channels come back with its points: drawn and saved without a Detection, and still
+        // after one.
+        // A flat trace: about a pixel per point.
+        QVERIFY2(TracePixels(view, kSecondTrace) >= 10, qPrintable(QString::number(TracePixels(view, kSecondTrace))));
         view.OnBnClickedSave();
         QCOMPARE(FileBytes(out.filePath(QStringLiteral("restored.csv"))), journaled.csv);
+        const QImage restoredGraph = view.findChild<zor::GraphWidget*>()->image();
+        view.OnBnClickedDetect();
+        view.DrawGraph();
+        QCOMPARE(view.findChild<zor::GraphWidget*>()->image(), restoredGraph);
+        operatorAtTheBench.TypeName(out.filePath(QStringLiteral("detected.csv")));
+        view.OnBnClickedSave();
+        QCOMPARE(FileBytes(out.filePath(QStringLiteral("detected.csv"))), journaled.csv);
 
         // Ctrl+S asks for a name (the restored points belong to no file yet) and stores them all.
         operatorAtTheBench.TypeName(out.filePath(QStringLiteral("restored.kelzord")));
@@ -218,10 +245,79 @@ private slots:
         QVERIFY(journal);
         QCOMPARE(journal->FindRun(journaled.id)->end, zor::RunEnd::Interrupted);
         QCOMPARE(journal->FindRun(journaled.id)->points, std::int64_t{journaled.points});
+
+        // Until the next Clear: then the record holds no run's points.
+        view.OnBnClickedClear();
+        QCOMPARE(TracePixels(view, kSecondTrace), 0);
     }
 
+    void journalTimesAreShownInLocalTime() {
+        QCOMPARE(zor::LocalTimeText("2026-12-15T05:03:07.123Z"), QStringLiteral("2026-12-15 14:03:07"));
+        QCOMPARE(zor::LocalTimeText("2026-12-31T20:00:00.000Z"), QStringLiteral("2027-01-01 05:00:00"));
+        QCOMPARE(zor::LocalTimeText("yesterday"), QStringLiteral("yesterday"));  // no such time: as it is
+    }
+
+    // New during a run empties the record: the journal's run ends there and the points from then on go to
+    // a new run, so restoring gives the live record back, not points from before the reset.
+    void countResetDuringARunStartsANewJournalRun() {
+        Operator operatorAtTheBench(Qt::Key_Return, QString());
+        CTestZorApp app;
+        QVERIFY(app.InitInstance(SimulatedBench()));
+        CTestZorView& view = *app.GetView();
+        CTestZorDoc& doc = *app.GetDocument();
+        view.findChild<QLineEdit*>(QStringLiteral("edInterval"))->setText(QStringLiteral("0.1"));
+        view.OnBnClickedDetect();
+        view.OnBnClickedStart();
+        QTRY_VERIFY_WITH_TIMEOUT(doc.m_nCount >= 6, 30000);
+        app.OnFileNew();
+        QVERIFY(doc.m_nCount < 6);
+        QTRY_VERIFY_WITH_TIMEOUT(doc.m_nCount >= 3, 30000);
+        view.OnBnClickedStart();
+        const int live = doc.m_nCount;
+
+        auto journal = zor::RunJournal::Open(m_journalPath.toStdString(), nullptr);
+        QVERIFY(journal);
+        QTRY_VERIFY_WITH_TIMEOUT(journal->ListRuns().size() == 2 && journal->ListRuns()[1].end == zor::RunEnd::Stopped,
+                                 30000);
+        const std::vector<zor::RunInfo> runs = journal->ListRuns();
+        QCOMPARE(runs[0].end, zor::RunEnd::Cleared);
+        QVERIFY(runs[0].points >= 6);
+        QCOMPARE(runs[1].settings.firstIndex, 0);
+        QCOMPARE(runs[1].continues, std::int64_t{0});
+        QCOMPARE(runs[1].settings.serial[0], runs[0].settings.serial[0]);
+        auto restored = std::make_unique<CTestZorDoc>();
+        QVERIFY(journal->LoadRun(runs[1].id, *restored, nullptr));
+        QCOMPARE(restored->m_nCount, live);
+        for (int index = 0; index < live; ++index) QCOMPARE(restored->m_dValue[1][index], doc.m_dValue[1][index]);
+    }
+
+    // A journal damaged on disk is said at start-up, kept beside under a name with the date, and replaced.
+    void damagedJournalIsSaidAndSetAsideAtStartUp() {
+        LeaveUnfinishedRun();
+        {
+            QFile file(m_journalPath);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.write(QByteArray(40, '\x5A'));
+        }
+        Operator operatorAtTheBench(Qt::Key_Return, QString());
+        CTestZorApp app;
+        QVERIFY(app.InitInstance(zor::CommandLine{}));
+        const QStringList aside = QDir(QFileInfo(m_journalPath).path())
+                                      .entryList({QStringLiteral("journal.damaged-*.sqlite3")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(operatorAtTheBench.questions,
+                 QStringList{zor::JournalSetAsideText(QFileInfo(m_journalPath).dir().filePath(aside[0]))});
+        QCOMPARE(app.GetDocument()->m_nCount, 0);
+    }
+
+    // A later run (a short zor-cli run, say) does not hide the run that did not end.
     void declinedRunStaysInTheJournalAndIsNotAskedAgain() {
         LeaveUnfinishedRun();
+        {
+            zor::JournalWriter later(m_journalPath.toStdString());
+            later.BeginRun(zor::RunSettings{});
+            later.EndRun(zor::RunEnd::Stopped);
+        }
         for (int start = 0; start < 2; ++start) {
             Operator operatorAtTheBench(Qt::Key_Escape, QString());
             CTestZorApp app;
@@ -232,9 +328,10 @@ private slots:
         auto journal = zor::RunJournal::Open(m_journalPath.toStdString(), nullptr);
         QVERIFY(journal);
         const std::vector<zor::RunInfo> runs = journal->ListRuns();
-        QCOMPARE(runs.size(), std::size_t{1});
+        QCOMPARE(runs.size(), std::size_t{2});
         QCOMPARE(runs[0].points, std::int64_t{5});
         QCOMPARE(runs[0].end, zor::RunEnd::Interrupted);
+        QVERIFY(runs[0].answered);
     }
 
     // Stop, Clear and a normal exit each end the run; none is offered at the next start.
@@ -258,7 +355,7 @@ private slots:
         std::vector<zor::RunEnd> ends;
         for (const zor::RunInfo& run : journal->ListRuns()) ends.push_back(run.end);
         QCOMPARE(ends, (std::vector<zor::RunEnd>{zor::RunEnd::Stopped, zor::RunEnd::Stopped, zor::RunEnd::Exited}));
-        QVERIFY(!journal->UnfinishedLastRun());
+        QVERIFY(!journal->UnfinishedRun());
     }
 
     // SIGTERM (twice, as timeout sends it), SIGHUP and SIGINT close the real program as its close box does:
@@ -357,7 +454,7 @@ private slots:
         const QString notice = CTestZorView::JournalNoticeText(zor::JournalNotice::Unwritable);
         zor::InstallTranslators(*qApp, QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(operatorAtTheBench.questions.size(), 1);
-        QVERIFY2(operatorAtTheBench.questions[0].startsWith(QStringLiteral("前回の測定は終了していません")),
+        QVERIFY2(operatorAtTheBench.questions[0].startsWith(QStringLiteral("終了していない測定があります")),
                  qPrintable(operatorAtTheBench.questions[0]));
         QCOMPARE(operatorAtTheBench.defaultButtonText, QStringLiteral("復元する"));
         QCOMPARE(operatorAtTheBench.escapeButtonText, QStringLiteral("復元しない"));

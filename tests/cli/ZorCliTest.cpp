@@ -18,6 +18,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <sqlite3.h>
+
 #include "AcquisitionCycle.h"
 #include "AcquisitionLibraryDevices.h"
 #include "CsvWriter.h"
@@ -28,6 +30,28 @@
 
 namespace zor::test {
 namespace {
+
+// Runs SQL on a journal with SQLite itself; the first column of the first row as text, or "<error>".
+std::string Sql(const fs::path& journal, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string result = "<error>";
+    if (sqlite3_open(journal.c_str(), &db) == SQLITE_OK) {
+        sqlite3_stmt* query = nullptr;
+        const char* tail = sql.c_str();
+        while (sqlite3_prepare_v2(db, tail, -1, &query, &tail) == SQLITE_OK && query != nullptr) {
+            const int step = sqlite3_step(query);
+            if (step == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+                result = text ? text : "";
+            } else if (step == SQLITE_DONE) {
+                result = "";
+            }
+            sqlite3_finalize(query);
+        }
+    }
+    sqlite3_close(db);
+    return result;
+}
 
 TEST_F(ZorCli, ScanListsEveryDeviceAsTextAndJson) {
     std::string out;
@@ -65,7 +89,10 @@ TEST_F(ZorCli, MeasureWritesTheBenchsReadingsAsCsvAndRecord) {
     ASSERT_EQ(LoadRecordFile(doc, QString::fromStdString(In("run.kelzord"))), RecordFileStatus::Ok);
     EXPECT_EQ(doc.m_nCount, 4);
     EXPECT_EQ(doc.m_dInterval, 0.2);
-    EXPECT_EQ(doc.m_dControlVolt[1], static_cast<double>(0.7f));  // the Set button's single-precision value
+    // What the module measured with, as Start read it back: the Set button's single-precision 0.7 reaches
+    // the module as 699 mV.
+    EXPECT_DOUBLE_EQ(doc.m_dControlVolt[1], 0.699);
+    EXPECT_EQ(doc.m_dControlVolt[2], 0.5);  // no module there: the record's own
     EXPECT_EQ(doc.m_dValue[0][3], 12.34);
 }
 
@@ -343,6 +370,79 @@ TEST_F(ZorCli, RefusalsGiveTheirExitCodesAndOneLine) {
         EXPECT_EQ(err, refusal.message + "\n") << refusal.name;
         EXPECT_EQ(out, "") << refusal.name;
     }
+}
+
+// zor-cli keeps the journal as the program does: the profile's limits, a damaged journal said once and
+// set aside, and the modules' control voltages as Start read them (in the journal and the record file).
+TEST_F(ZorCli, MeasureKeepsTheJournalWithTheProgramsLimitsVoltagesAndDamageCheck) {
+    const fs::path config = dir / "config" / "Zor Module Test Program";
+    fs::create_directories(config);
+    std::ofstream(config / "ZORT.conf") << "[Journal]\nMaxRuns=2\n";
+    const std::vector<std::string> profile = {"XDG_CONFIG_HOME=" + In("config")};
+    const std::vector<std::string> measure = {"measure", "--simulate=" + kFixedBench, "--interval", "0.1",
+                                              "--points", "2", "-o", In("r.kelzord")};
+    std::string out;
+    std::string err;
+    for (int run = 0; run < 3; ++run) ASSERT_EQ(RunZorCli(measure, profile, nullptr, &err), 0) << err;
+    ASSERT_EQ(RunZorCli({"runs", "--json"}, profile, &out, &err), 0) << err;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+    EXPECT_EQ(out.substr(0, 8), "{\"run\":2") << out;
+
+    // The fixed bench's first module has 0.75 V; the record's own voltage is 0.5 until Start reads it.
+    const fs::path journal = dir / "state" / "Zor" / "journal.sqlite3";
+    EXPECT_EQ(Sql(journal, "SELECT control_volt FROM run_channel WHERE run = 3 AND ch = 0"), "0.75");
+    EXPECT_EQ(Sql(journal, "SELECT record_volt FROM run_channel WHERE run = 3 AND ch = 0"), "0.75");
+    ASSERT_EQ(RunZorCli({"info", In("r.kelzord")}, {}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("voltage 1 0.75 V\n"), std::string::npos) << out;
+
+    // 40 bytes into the header: the next run says so once, keeps the damaged file and starts a new journal.
+    {
+        std::fstream file(journal, std::ios::in | std::ios::out | std::ios::binary);
+        file.write("0123456789012345678901234567890123456789", 40);
+    }
+    ASSERT_EQ(RunZorCli(measure, profile, nullptr, &err), 0) << err;
+    std::string aside;
+    for (const auto& entry : fs::directory_iterator(journal.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("journal.damaged-", 0) == 0) aside = entry.path().string();
+    }
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(err, "zor-cli: the run journal " + journal.string() + " was damaged: it is kept as " + aside +
+                       ", and a new one was started\n");
+    ASSERT_EQ(RunZorCli({"runs"}, profile, &out, &err), 0) << err;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(err, "");
+}
+
+// runs and recover only read the journal: a missing one is not created and is said with its path once; a
+// run numbered 0 (a damaged journal's) is recovered as runs lists it; a run that did not end and was never
+// answered is marked as kept.
+TEST_F(ZorCli, RunsAndRecoverReadTheJournalAsItIs) {
+    const fs::path journal = dir / "state" / "Zor" / "journal.sqlite3";
+    std::string out;
+    std::string err;
+    EXPECT_EQ(RunZorCli({"runs"}, {}, &out, &err), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(RunZorCli({"recover", "1", "-o", In("x.csv")}, {}, &out, &err), 3);
+    EXPECT_EQ(err, "zor-cli: " + journal.string() + ": there is no run journal yet\n");
+    EXPECT_FALSE(fs::exists(dir / "state"));
+
+    ASSERT_EQ(RunZorCli({"measure", "--simulate=" + kFixedBench, "--interval", "0.1", "--points", "3", "-o",
+                         In("a.csv")},
+                        {}, nullptr, &err),
+              0)
+        << err;
+    ASSERT_EQ(Sql(journal, "UPDATE run SET id = 0, ending = 'open', ended = NULL; UPDATE run_channel SET run = 0;"
+                           " UPDATE point SET run = 0"),
+              "");
+    ASSERT_EQ(RunZorCli({"runs"}, {}, &out, &err), 0) << err;
+    EXPECT_EQ(out.substr(0, 3), "0  ") << out;
+    EXPECT_NE(out.find("3 points  open  kept until restored or declined\n"), std::string::npos) << out;
+    ASSERT_EQ(RunZorCli({"runs", "--json"}, {}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("\"end\":\"open\",\"kept\":true}"), std::string::npos) << out;
+    ASSERT_EQ(RunZorCli({"recover", "0", "-o", In("b.csv")}, {}, &out, &err), 0) << err;
+    EXPECT_EQ(ReadFile(dir / "b.csv"), ReadFile(dir / "a.csv"));
 }
 
 }  // namespace

@@ -475,6 +475,7 @@ TEST_F(AcquisitionCycleTest, JournalGetsEachRunWithItsDevicesEveryStoredPointAnd
     boards.Fill(2, 1, 2500.0);
     doc->m_dValue[0][0] = 7.0;  // an absent channel's slot goes to the journal as the record holds it
     doc->m_dControlVolt[1] = 0.8;
+    modules.volt[1] = 0.72;  // what the module itself has: the journal says what it measured with
     doc->m_dUpper = 60.0;
     state.m_dElapsed = 3.0;
     doc->m_nCount = 0;
@@ -484,7 +485,11 @@ TEST_F(AcquisitionCycleTest, JournalGetsEachRunWithItsDevicesEveryStoredPointAnd
     const RunSettings& run = log.begun[0];
     EXPECT_EQ(run.interval, 0.2);
     EXPECT_EQ(run.upper, 60.0);
-    EXPECT_EQ(run.controlVolt[1], 0.8);
+    EXPECT_EQ(run.controlVolt[1], 0.72);
+    EXPECT_EQ(run.recordVolt[1], 0.8);
+    EXPECT_EQ(doc->m_dControlVolt[1], 0.8);  // the form's record keeps its own
+    EXPECT_EQ(std::count(modules.log.begin(), modules.log.end(), Call("GetZorVolt", 1)), 1);
+    EXPECT_EQ(std::count(modules.log.begin(), modules.log.end(), Call("GetZorVolt", 0)), 0);
     EXPECT_EQ(run.firstIndex, 0);
     EXPECT_EQ(run.startElapsed, 3.0);
     const bool present[kJournalChannels] = {false, true, false, false, false, false, true, false};
@@ -512,6 +517,78 @@ TEST_F(AcquisitionCycleTest, JournalGetsEachRunWithItsDevicesEveryStoredPointAnd
     ASSERT_EQ(log.begun.size(), 2u);
     EXPECT_EQ(log.begun[1].firstIndex, 2);
     EXPECT_DOUBLE_EQ(log.begun[1].startElapsed, 3.4);
+}
+
+// zor-cli's record says what the modules measured with: the voltages Start reads become the record's,
+// journal or not; a module that does not answer (-1.0) leaves the record's voltage as it was.
+TEST_F(AcquisitionCycleTest, VoltagesReadAtStartBecomeTheRecordsWhenAsked) {
+    cycle.SetRecordReadVoltages(true);
+    Present({0, 1, 5});
+    modules.volt[0] = 0.65;
+    modules.volt[1] = -1.0;
+    for (double& volt : doc->m_dControlVolt) volt = 0.5;
+    Start("1.0");
+    const double expected[kChannelCount] = {0.65, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
+    EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), std::begin(doc->m_dControlVolt)));
+
+    RecordingRunLog log;
+    cycle.Stop();
+    cycle.SetRunLog(&log);
+    modules.volt[0] = 0.9;
+    Start("1.0");
+    ASSERT_EQ(log.begun.size(), 1u);
+    EXPECT_EQ(log.begun[0].controlVolt[0], 0.9);
+    EXPECT_EQ(log.begun[0].recordVolt[0], 0.9);
+    EXPECT_EQ(log.begun[0].controlVolt[1], -1.0);  // the journal says the module did not answer
+    EXPECT_EQ(log.begun[0].recordVolt[1], 0.5);
+}
+
+// New, Open or a dropped file empty the record while the run goes on: the journal's run ends there and
+// a new one starts from the emptied record with the devices Start read, so that restoring it never brings
+// back points from before the reset.
+TEST_F(AcquisitionCycleTest, RecordEmptiedDuringARunStartsANewJournalRunWithTheSameDevices) {
+    RecordingRunLog log;
+    cycle.SetRunLog(&log);
+    Present({0, 4});
+    modules.serial[0] = "M-0";
+    boards.serial[0] = "B-0";
+    modules.volt[0] = 0.7;
+    modules.reading[0] = 1.0;
+    boards.Fill(0, 1, 1000.0);
+    Start("0.1");
+    Ticks(5);
+    ASSERT_EQ(log.points.size(), 5u);
+
+    // What the form's re-initialisation does: the opened file's settings, then the count reset.
+    doc->m_dInterval = 0.5;
+    doc->m_dUpper = 9.0;
+    doc->m_dControlVolt[0] = 0.55;
+    doc->m_nCount = 0;
+    state.m_dElapsed = 0.0;
+    const std::size_t readsBefore = modules.log.size() + boards.log.size();
+    cycle.RecordEmptied();
+    EXPECT_EQ(modules.log.size() + boards.log.size(), readsBefore);  // nothing is asked of the devices
+    EXPECT_EQ(log.ended, std::vector<RunEnd>{RunEnd::Cleared});
+    ASSERT_EQ(log.begun.size(), 2u);
+    const RunSettings& next = log.begun[1];
+    EXPECT_EQ(next.firstIndex, 0);
+    EXPECT_EQ(next.startElapsed, 0.0);
+    EXPECT_EQ(next.interval, 0.5);
+    EXPECT_EQ(next.upper, 9.0);
+    EXPECT_EQ(next.recordVolt[0], 0.55);
+    EXPECT_EQ(next.controlVolt[0], 0.7);
+    EXPECT_TRUE(std::equal(std::begin(log.begun[0].present), std::end(log.begun[0].present), std::begin(next.present)));
+    EXPECT_EQ(next.serial[0], "M-0");
+    EXPECT_EQ(next.serial[4], "B-0");
+
+    Ticks(5);
+    ASSERT_GE(log.points.size(), 6u);
+    EXPECT_EQ(log.points[5].first, 0);  // the new run's first point is the record's first
+
+    // Idle, a reset is no run's business.
+    cycle.Stop();
+    cycle.RecordEmptied();
+    EXPECT_EQ(log.begun.size(), 2u);
 }
 
 TEST(TicksPerInterval, TruncatesTowardZeroAndRefusesWhatCannotBeCounted) {

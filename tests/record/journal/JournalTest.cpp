@@ -1,6 +1,7 @@
 // The run journal on real files: what a run keeps and gives back, how far it grows, what happens when it
 // cannot be written (a path that cannot be a folder, a read-only and a full file system mounted for the
-// test), a writer that cannot keep up, and a process killed in the middle of a run.
+// test), a writer that cannot keep up, a process killed in the middle of a run, a journal damaged on
+// disk, one written by the previous version, and reading a journal that cannot be written.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
@@ -16,12 +17,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "JournalDb.h"
 #include "JournalWriter.h"
 #include "RunJournal.h"
 #include "TestZorDoc.h"
@@ -60,6 +63,8 @@ public:
         if (m_mounted) ::umount2(m_path.c_str(), MNT_DETACH);
     }
     bool Mounted() const { return m_mounted; }
+    // Makes the mounted file system read-only, as a backup is mounted.
+    bool MakeReadOnly() { return ::mount(nullptr, m_path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
 
 private:
     fs::path m_path;
@@ -71,7 +76,10 @@ RunSettings Settings(double interval, int firstIndex = 0, double startElapsed = 
     run.interval = interval;
     run.upper = 40.0;
     run.lower = -2.5;
-    for (int ch = 0; ch < kJournalChannels; ++ch) run.controlVolt[ch] = 0.5 + 0.05 * ch;
+    for (int ch = 0; ch < kJournalChannels; ++ch) {
+        run.controlVolt[ch] = 0.5 + 0.05 * ch;
+        run.recordVolt[ch] = 0.5 + 0.01 * ch;
+    }
     run.present[0] = run.present[4] = true;
     run.serial[0] = "M0001";
     run.serial[4] = "KB-1'; DROP TABLE run; --";  // a device's text is data, bound like any value
@@ -115,9 +123,8 @@ void ExpectPoints(const CTestZorDoc& doc, int from, int to) {
     }
 }
 
-// 2026-12-15T08:00:50.123Z: digits where the pattern has 9, the rest as written.
-bool IsUtcIso8601(const std::string& text) {
-    const std::string pattern = "9999-99-99T99:99:99.999Z";
+// Digits where the pattern has 9, the rest as written.
+bool MatchesPattern(const std::string& text, const std::string& pattern) {
     if (text.size() != pattern.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool digit = text[i] >= '0' && text[i] <= '9';
@@ -125,6 +132,9 @@ bool IsUtcIso8601(const std::string& text) {
     }
     return true;
 }
+
+// 2026-12-15T08:00:50.123Z
+bool IsUtcIso8601(const std::string& text) { return MatchesPattern(text, "9999-99-99T99:99:99.999Z"); }
 
 std::unique_ptr<RunJournal> OpenJournal(const fs::path& path) {
     std::string error;
@@ -188,10 +198,12 @@ TEST_F(JournalTest, RunKeepsItsSettingsDevicesPointsAndEndingAndRestoresBitForBi
     EXPECT_EQ(run.settings.lower, -2.5);
     for (int ch = 0; ch < kJournalChannels; ++ch) {
         EXPECT_EQ(run.settings.controlVolt[ch], expected.controlVolt[ch]);
+        EXPECT_EQ(run.settings.recordVolt[ch], expected.recordVolt[ch]);
         EXPECT_EQ(run.settings.present[ch], expected.present[ch]);
         EXPECT_EQ(run.settings.serial[ch], expected.serial[ch]);
     }
-    EXPECT_FALSE(journal->UnfinishedLastRun());
+    EXPECT_FALSE(journal->UnfinishedRun());
+    EXPECT_FALSE(run.AwaitsAnswer());
 
     double nextElapsed = -1.0;
     ASSERT_TRUE(journal->LoadRun(run.id, *doc, &nextElapsed));
@@ -202,7 +214,8 @@ TEST_F(JournalTest, RunKeepsItsSettingsDevicesPointsAndEndingAndRestoresBitForBi
     EXPECT_EQ(doc->m_dInterval, 0.5);
     EXPECT_EQ(doc->m_dUpper, 40.0);
     EXPECT_EQ(doc->m_dLower, -2.5);
-    EXPECT_EQ(doc->m_dControlVolt[7], expected.controlVolt[7]);
+    // The record gets its own voltages back, not the devices'.
+    EXPECT_EQ(doc->m_dControlVolt[7], expected.recordVolt[7]);
 }
 
 // A run started on a record that already held points continues the run that stored them: restoring it
@@ -218,9 +231,10 @@ TEST_F(JournalTest, UnfinishedRunIsOfferedAndRestoresTheRunsItContinues) {
         // The process dies here: the run is never ended.
     }
     auto journal = OpenJournal(path);
-    const std::optional<RunInfo> open = journal->UnfinishedLastRun();
+    const std::optional<RunInfo> open = journal->UnfinishedRun();
     ASSERT_TRUE(open);
     EXPECT_EQ(open->end, RunEnd::Open);
+    EXPECT_TRUE(open->AwaitsAnswer());
     EXPECT_EQ(open->ended, "");
     EXPECT_EQ(open->settings.firstIndex, 5);
     const std::vector<RunInfo> runs = journal->ListRuns();
@@ -236,10 +250,11 @@ TEST_F(JournalTest, UnfinishedRunIsOfferedAndRestoresTheRunsItContinues) {
     EXPECT_EQ(nextElapsed, 15.0);
     EXPECT_EQ(doc->m_dInterval, 2.0);
 
-    ASSERT_TRUE(journal->MarkEnded(open->id, RunEnd::Interrupted));
-    ASSERT_TRUE(journal->MarkEnded(open->id, RunEnd::Exited));  // the first ending stays
-    EXPECT_FALSE(journal->UnfinishedLastRun());
+    ASSERT_TRUE(journal->MarkAnswered(open->id));
+    EXPECT_FALSE(journal->UnfinishedRun());
     EXPECT_EQ(journal->FindRun(open->id)->end, RunEnd::Interrupted);
+    EXPECT_TRUE(journal->FindRun(open->id)->answered);
+    EXPECT_TRUE(IsUtcIso8601(journal->FindRun(open->id)->ended));
 
     {
         JournalWriter writer(path);
@@ -259,7 +274,7 @@ TEST_F(JournalTest, UnfinishedRunIsOfferedAndRestoresTheRunsItContinues) {
 }
 
 // A run cut short by a signal is offered as an open one is. Only the operator's answer settles it (as
-// interrupted, keeping the time the signal ended it); no other ending replaces it.
+// interrupted, keeping the time the signal ended it); a writer's ending does not replace it.
 TEST_F(JournalTest, RunEndedBySignalIsOfferedUntilAnswered) {
     {
         JournalWriter writer(path);
@@ -268,22 +283,25 @@ TEST_F(JournalTest, RunEndedBySignalIsOfferedUntilAnswered) {
         writer.EndRun(RunEnd::Signalled);
     }
     auto journal = OpenJournal(path);
-    const std::optional<RunInfo> offered = journal->UnfinishedLastRun();
+    const std::optional<RunInfo> offered = journal->UnfinishedRun();
     ASSERT_TRUE(offered);
     EXPECT_EQ(offered->end, RunEnd::Signalled);
     EXPECT_STREQ(RunEndName(offered->end), "signal");
     EXPECT_EQ(offered->points, 3);
     EXPECT_TRUE(IsUtcIso8601(offered->ended)) << offered->ended;
 
-    for (const RunEnd other : {RunEnd::Stopped, RunEnd::Cleared, RunEnd::Exited, RunEnd::Signalled}) {
-        ASSERT_TRUE(journal->MarkEnded(offered->id, other));
-        EXPECT_EQ(journal->FindRun(offered->id)->end, RunEnd::Signalled) << RunEndName(other);
+    {
+        JournalWriter later(path);
+        later.AdoptRun(offered->id);
+        later.EndRun(RunEnd::Exited);
     }
-    ASSERT_TRUE(journal->MarkEnded(offered->id, RunEnd::Interrupted));
+    EXPECT_EQ(journal->FindRun(offered->id)->end, RunEnd::Signalled);
+    ASSERT_TRUE(journal->MarkAnswered(offered->id));
     const RunInfo answered = *journal->FindRun(offered->id);
     EXPECT_EQ(answered.end, RunEnd::Interrupted);
+    EXPECT_TRUE(answered.answered);
     EXPECT_EQ(answered.ended, offered->ended);
-    EXPECT_FALSE(journal->UnfinishedLastRun());
+    EXPECT_FALSE(journal->UnfinishedRun());
 }
 
 TEST_F(JournalTest, RunWithoutPointsRestoresItsStartingCount) {
@@ -325,17 +343,18 @@ TEST_F(JournalTest, RefusedRestoreLeavesTheRecordAsItWas) {
     }
 }
 
-TEST_F(JournalTest, FileThatIsNoJournalIsRefusedWithItsReason) {
+// A journal of a later version is left alone by writers and readers alike; nothing is set aside.
+TEST_F(JournalTest, JournalOfAnotherVersionIsRefusedWithItsReason) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path) << std::string(4096, 'x');
-    std::string error;
-    EXPECT_FALSE(RunJournal::Open(path, &error));
-    EXPECT_NE(error.find("not a database"), std::string::npos) << error;
-
-    fs::remove(path);
     RunSql(path, "PRAGMA user_version = 99");
-    EXPECT_FALSE(RunJournal::Open(path, &error));
+    std::string error;
+    fs::path setAside;
+    EXPECT_FALSE(RunJournal::Open(path, &error, &setAside));
     EXPECT_NE(error.find("another version"), std::string::npos) << error;
+    EXPECT_TRUE(setAside.empty());
+    EXPECT_FALSE(RunJournal::OpenForReading(path, &error));
+    EXPECT_NE(error.find("another version"), std::string::npos) << error;
+    EXPECT_EQ(QueryCount(path, "PRAGMA user_version"), 99);
 }
 
 TEST_F(JournalTest, OldestRunsGoFirstButNotTheOnesTheNewestRecordHolds) {
@@ -520,7 +539,7 @@ TEST_F(JournalTest, KilledProcessLosesAtMostTheLastSecond) {
 
     auto journal = OpenJournal(path);
     EXPECT_FALSE(journal->WriterActive());  // the killed writer's lock went with it
-    const std::optional<RunInfo> run = journal->UnfinishedLastRun();
+    const std::optional<RunInfo> run = journal->UnfinishedRun();
     ASSERT_TRUE(run);
     ASSERT_TRUE(journal->LoadRun(run->id, *doc, nullptr));
     const int handedOver = progress->handedOver.load();
@@ -534,6 +553,333 @@ TEST_F(JournalTest, KilledProcessLosesAtMostTheLastSecond) {
     EXPECT_GE(journaled, oldEnough) << "handed over " << handedOver;
     RecordProperty("points_lost", handedOver - journaled);
     ::munmap(shared, sizeof(ChildProgress));
+}
+
+// A run that did not end is offered and kept until the operator answers, whatever runs came after it:
+// pruning spares it (it still counts against the limit), and once answered it goes like any other.
+TEST_F(JournalTest, RunAwaitingAnAnswerIsOfferedAndKeptWhateverCameAfter) {
+    const JournalLimits threeRuns{3, std::int64_t{1} << 40};
+    {
+        JournalWriter killed(path, threeRuns);
+        killed.BeginRun(Settings(1.0));
+        AddPoints(killed, 0, 4, 1.0, 0.0);
+    }
+    {
+        JournalWriter later(path, threeRuns);
+        for (int run = 0; run < 4; ++run) {
+            later.BeginRun(Settings(0.1));
+            AddPoints(later, 0, 2, 0.1, 0.0);
+            later.EndRun(RunEnd::Stopped);
+        }
+    }
+    auto ids = [&] {
+        std::vector<std::int64_t> kept;
+        for (const RunInfo& run : OpenJournal(path)->ListRuns()) kept.push_back(run.id);
+        return kept;
+    };
+    EXPECT_EQ(ids(), (std::vector<std::int64_t>{1, 4, 5}));
+    auto journal = OpenJournal(path);
+    ASSERT_TRUE(journal->UnfinishedRun());
+    EXPECT_EQ(journal->UnfinishedRun()->id, 1);
+    EXPECT_EQ(journal->UnfinishedRun()->points, 4);
+
+    ASSERT_TRUE(journal->MarkAnswered(1));
+    EXPECT_FALSE(journal->UnfinishedRun());
+    {
+        JournalWriter next(path, threeRuns);
+        next.BeginRun(Settings(0.1));
+        next.EndRun(RunEnd::Stopped);
+        // A run a signal ended is not yet answered: it is offered.
+        next.BeginRun(Settings(0.1));
+        AddPoints(next, 0, 3, 0.1, 0.0);
+        next.EndRun(RunEnd::Signalled);
+    }
+    EXPECT_EQ(ids(), (std::vector<std::int64_t>{5, 6, 7}));
+    ASSERT_TRUE(journal->UnfinishedRun());
+    EXPECT_EQ(journal->UnfinishedRun()->id, 7);
+}
+
+// Only a damaged journal has a run numbered 0; it is listed, found, offered and restored like any other.
+TEST_F(JournalTest, RunNumberedZeroIsFoundAndRestored) {
+    {
+        JournalWriter writer(path);
+        writer.BeginRun(Settings(1.0));
+        writer.EndRun(RunEnd::Stopped);
+    }
+    RunSql(path,
+           "INSERT INTO run(id, started, interval, upper, lower, first_index, start_elapsed, continues)"
+           " VALUES(0, '2026-12-15T08:00:50.123Z', 0.5, 2.0, 0.0, 0, 0.0, 0);"
+           "INSERT INTO run_channel VALUES(0, 1, 1, 0.7, 'M', 0.6);"
+           "INSERT INTO point(run, idx, time, v1) VALUES(0, 0, 0.0, 1.25), (0, 1, 0.5, 2.5), (0, 2, 1.0, 3.75)");
+    auto journal = OpenJournal(path);
+    ASSERT_TRUE(journal->FindRun(0));
+    EXPECT_EQ(journal->FindRun(0)->points, 3);
+    ASSERT_TRUE(journal->UnfinishedRun());
+    EXPECT_EQ(journal->UnfinishedRun()->id, 0);
+    double nextElapsed = 0.0;
+    std::string error;
+    ASSERT_TRUE(journal->LoadRun(0, *doc, &nextElapsed, &error)) << error;
+    EXPECT_EQ(doc->m_nCount, 3);
+    EXPECT_EQ(doc->m_dValue[1][2], 3.75);
+    EXPECT_EQ(doc->m_dControlVolt[1], 0.6);
+    EXPECT_EQ(nextElapsed, 1.5);
+}
+
+// A run whose row cannot be written at its start (no folder for the journal yet, or a full disk) is
+// journaled from the moment the journal can be written again, not dropped for good.
+TEST_F(JournalTest, RunThatCouldNotBeJournaledAtItsStartIsJournaledOnceItCanBe) {
+    struct Fault {
+        const char* name;
+        std::function<bool(const fs::path& state)> block;  // false: cannot be set up here
+        std::function<void(const fs::path& state)> unblock;
+    };
+    std::unique_ptr<SmallFileSystem> small;
+    const Fault faults[] = {
+        {"a file where the folder should be",
+         [](const fs::path& state) {
+             fs::create_directories(state);
+             std::ofstream(state / "Zor") << "not a folder";
+             return true;
+         },
+         [](const fs::path& state) { fs::remove(state / "Zor"); }},
+        {"a full disk",
+         [&](const fs::path& state) {
+             small = std::make_unique<SmallFileSystem>(state, "size=512k");
+             if (!small->Mounted()) return false;
+             JournalWriter(path).Flush();  // the journal is there; only the disk is full
+             std::ofstream fill(state / "filler", std::ios::binary);
+             const std::string block(4096, '\0');
+             while (fill.write(block.data(), block.size())) {
+             }
+             return true;
+         },
+         [](const fs::path& state) { fs::remove(state / "filler"); }},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        TempDir here;
+        path = here.Path() / "state" / "Zor" / "journal.sqlite3";
+        if (!fault.block(here.Path() / "state")) continue;
+        JournalWriter writer(path);
+        writer.BeginRun(Settings(0.1));
+        AddPoints(writer, 0, 20, 0.1, 0.0);
+        writer.Flush();
+        EXPECT_EQ(writer.TakeNotice(), JournalNotice::Unwritable);
+
+        fault.unblock(here.Path() / "state");
+        int handedOver = 20;
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        std::int64_t journaled = 0;
+        while (journaled == 0 && Clock::now() < deadline) {
+            AddPoints(writer, handedOver, handedOver + 1, 0.1, handedOver * 0.1);
+            ++handedOver;
+            writer.Flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::string error;
+            if (auto journal = RunJournal::OpenForReading(path, &error)) {
+                const std::vector<RunInfo> runs = journal->ListRuns();
+                if (!runs.empty()) journaled = runs.back().points;
+            }
+        }
+        ASSERT_GT(journaled, 0) << "the run never reached the journal";
+        AddPoints(writer, handedOver, handedOver + 5, 0.1, handedOver * 0.1);
+        writer.EndRun(RunEnd::Stopped);
+        writer.Flush();
+
+        auto journal = OpenJournal(path);
+        const std::vector<RunInfo> runs = journal->ListRuns();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].end, RunEnd::Stopped);
+        EXPECT_EQ(runs[0].settings.serial[0], "M0001");
+        ASSERT_TRUE(journal->LoadRun(runs[0].id, *doc, nullptr));
+        EXPECT_EQ(doc->m_nCount, handedOver + 5);
+        ExpectPoints(*doc, handedOver - static_cast<int>(journaled), handedOver + 5);
+        journal.reset();
+        small.reset();
+    }
+}
+
+// Everything in a directory but the given file names.
+std::vector<std::string> OtherFiles(const fs::path& dir, std::initializer_list<std::string> known) {
+    std::vector<std::string> others;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(known.begin(), known.end(), name) == known.end()) others.push_back(name);
+    }
+    return others;
+}
+
+// A journal damaged on disk is said once, kept under a name with the date, and a new one takes the runs;
+// a reader says it is damaged and reads what it can. A damaged journal another program still writes to
+// is left where it is.
+TEST_F(JournalTest, DamagedJournalIsSaidOnceSetAsideAndReplaced) {
+    struct Damage {
+        const char* name;
+        std::uintmax_t offset;
+        bool readable;  // a reader still gets at it
+    };
+    const Damage damages[] = {
+        {"40 bytes into a page of the points", 2 * 4096, true},
+        {"the file's header", 0, false},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        TempDir here;
+        path = here.Path() / "Zor" / "journal.sqlite3";
+        {
+            JournalWriter writer(path);
+            writer.BeginRun(Settings(0.1));
+            AddPoints(writer, 0, 400, 0.1, 0.0);
+            writer.EndRun(RunEnd::Stopped);
+        }
+        ASSERT_FALSE(fs::exists(path.string() + "-wal"));  // all of it in the main file
+        {
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(static_cast<std::streamoff>(damage.offset));
+            std::uint32_t random = 12345;
+            for (int i = 0; i < 40; ++i) {
+                random = random * 1103515245u + 12345u;
+                file.put(static_cast<char>(random >> 16));
+            }
+        }
+        std::string error;
+        bool damaged = false;
+        bool missing = true;
+        auto reader = RunJournal::OpenForReading(path, &error, &missing, &damaged);
+        EXPECT_TRUE(damaged);
+        EXPECT_FALSE(missing);
+        EXPECT_EQ(reader != nullptr, damage.readable) << error;
+        reader.reset();
+
+        // Another program writing to it: it stays where it is.
+        const int otherWriter = journal::HoldWriterLock(path);
+        ASSERT_GE(otherWriter, 0);
+        fs::path setAside;
+        EXPECT_FALSE(RunJournal::Open(path, &error, &setAside));
+        EXPECT_NE(error.find("another program"), std::string::npos) << error;
+        EXPECT_TRUE(setAside.empty());
+        journal::ReleaseWriterLock(otherWriter);
+
+        {
+            JournalWriter writer(path);
+            writer.BeginRun(Settings(1.0));
+            AddPoints(writer, 0, 3, 1.0, 0.0);
+            writer.EndRun(RunEnd::Stopped);
+            writer.Flush();
+            EXPECT_EQ(writer.TakeNotice(), JournalNotice::SetAside);
+            EXPECT_EQ(writer.TakeNotice(), JournalNotice::None);
+            setAside = writer.SetAsidePath();
+        }
+        ASSERT_FALSE(setAside.empty());
+        EXPECT_EQ(setAside.parent_path(), path.parent_path());
+        const std::string name = setAside.filename().string();
+        EXPECT_TRUE(MatchesPattern(name, "journal.damaged-9999-99-99T999999Z.sqlite3")) << name;
+        EXPECT_TRUE(fs::exists(setAside));
+        EXPECT_EQ(OtherFiles(path.parent_path(), {"journal.sqlite3", "journal.sqlite3.lock", name}),
+                  std::vector<std::string>{});
+
+        auto fresh = OpenJournal(path);
+        const std::vector<RunInfo> runs = fresh->ListRuns();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].points, 3);
+        // The damaged one is kept as it was: still damaged.
+        damaged = false;
+        RunJournal::OpenForReading(setAside, &error, nullptr, &damaged);
+        EXPECT_TRUE(damaged);
+    }
+}
+
+// A journal of the previous version: a reader takes it as it is and changes nothing; a writer brings it
+// to this version, keeping its runs, its answers and the record's voltages.
+TEST_F(JournalTest, JournalOfThePreviousVersionIsReadAsItIsAndBroughtUpToDateByAWriter) {
+    fs::create_directories(path.parent_path());
+    RunSql(path, R"sql(
+PRAGMA journal_mode=WAL;
+CREATE TABLE run(id INTEGER PRIMARY KEY, started TEXT NOT NULL, ended TEXT, ending TEXT NOT NULL DEFAULT 'open',
+  interval REAL NOT NULL, upper REAL NOT NULL, lower REAL NOT NULL, first_index INTEGER NOT NULL,
+  start_elapsed REAL NOT NULL, continues INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE run_channel(run INTEGER NOT NULL, ch INTEGER NOT NULL, present INTEGER NOT NULL,
+  control_volt REAL NOT NULL, serial TEXT NOT NULL, PRIMARY KEY(run, ch)) WITHOUT ROWID;
+CREATE TABLE point(run INTEGER NOT NULL, idx INTEGER NOT NULL, time REAL NOT NULL,
+  v0 REAL, v1 REAL, v2 REAL, v3 REAL, v4 REAL, v5 REAL, v6 REAL, v7 REAL, PRIMARY KEY(run, idx)) WITHOUT ROWID;
+INSERT INTO run VALUES(1, '2026-12-14T08:00:00.000Z', NULL, 'open', 1.0, 1.0, 0.0, 0, 0.0, 0);
+INSERT INTO run VALUES(2, '2026-12-14T09:00:00.000Z', '2026-12-14T09:10:00.000Z', 'interrupted', 1.0, 1.0, 0.0, 0, 0.0, 0);
+INSERT INTO run_channel VALUES(1, 0, 1, 0.75, 'M1');
+INSERT INTO point(run, idx, time, v0) VALUES(1, 0, 0.0, 1.5), (1, 1, 1.0, 2.5);
+PRAGMA user_version = 1;
+)sql");
+    const auto expectRuns = [&](RunJournal& journal) {
+        ASSERT_TRUE(journal.UnfinishedRun());
+        EXPECT_EQ(journal.UnfinishedRun()->id, 1);  // the interrupted one after it was answered
+        EXPECT_TRUE(journal.FindRun(2)->answered);
+        auto record = std::make_unique<CTestZorDoc>();
+        ASSERT_TRUE(journal.LoadRun(1, *record, nullptr));
+        EXPECT_EQ(record->m_nCount, 2);
+        EXPECT_EQ(record->m_dValue[0][1], 2.5);
+        EXPECT_EQ(record->m_dControlVolt[0], 0.75);
+    };
+    {
+        std::string error;
+        auto reader = RunJournal::OpenForReading(path, &error);
+        ASSERT_TRUE(reader) << error;
+        expectRuns(*reader);
+    }
+    EXPECT_EQ(QueryCount(path, "PRAGMA user_version"), 1);
+    {
+        auto writer = OpenJournal(path);
+        expectRuns(*writer);
+    }
+    EXPECT_EQ(QueryCount(path, "PRAGMA user_version"), journal::kSchemaVersion);
+    {
+        JournalWriter writer(path);
+        writer.BeginRun(Settings(1.0));
+        writer.EndRun(RunEnd::Stopped);
+    }
+    EXPECT_EQ(OpenJournal(path)->ListRuns().size(), 3u);
+}
+
+// Readers open the journal only to read: a missing one is not created, and a journal on a read-only
+// file system (a mounted backup) is listed and restored, the one a killed writer left with its log too.
+TEST_F(JournalTest, ReaderCreatesNothingAndReadsAJournalThatCannotBeWritten) {
+    std::string error;
+    bool missing = false;
+    EXPECT_FALSE(RunJournal::OpenForReading(path, &error, &missing));
+    EXPECT_TRUE(missing);
+    EXPECT_FALSE(fs::exists(path.parent_path()));
+
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "left by a killed writer" : "closed");
+        TempDir here;
+        SmallFileSystem backup(here.Path() / "backup", "size=1m");
+        if (!backup.Mounted()) GTEST_SKIP() << "cannot mount a file system here";
+        path = here.Path() / "backup" / "journal.sqlite3";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto writer = std::make_unique<JournalWriter>(path);
+            writer->BeginRun(Settings(1.0));
+            AddPoints(*writer, 0, 7, 1.0, 0.0);
+            writer->Flush();
+            if (killed) std::_Exit(0);  // the log and its index stay beside the journal
+            writer->EndRun(RunEnd::Stopped);
+            writer.reset();
+            std::_Exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(fs::exists(path.string() + "-wal"), killed);
+        ASSERT_TRUE(backup.MakeReadOnly());
+
+        auto journal = RunJournal::OpenForReading(path, &error);
+        ASSERT_TRUE(journal) << error;
+        const std::vector<RunInfo> runs = journal->ListRuns(&error);
+        ASSERT_EQ(runs.size(), 1u) << error;
+        EXPECT_EQ(runs[0].points, 7);
+        EXPECT_EQ(runs[0].end, killed ? RunEnd::Open : RunEnd::Stopped);
+        ASSERT_TRUE(journal->LoadRun(runs[0].id, *doc, nullptr, &error)) << error;
+        ExpectPoints(*doc, 0, 7);
+    }
 }
 
 }  // namespace
