@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "ClassicNumber.h"
@@ -26,11 +27,10 @@ std::string Shortest(double value) {
 
 int RunInfo(const InfoOptions& options) {
     CTestZorDoc doc(CTestZorDoc::IntervalProfile::Untouched);
-    const QString record = QString::fromStdString(options.record);
-    const RecordFileStatus loaded = LoadRecordFile(doc, record);
-    if (loaded != RecordFileStatus::Ok) {
-        return FailRecordFile(static_cast<int>(loaded), record, true);
-    }
+    const std::filesystem::path record(options.record);  // the bytes given: the file named is the one read
+    std::error_code reason;
+    const RecordFileStatus loaded = LoadRecordFile(doc, record, &reason);
+    if (loaded != RecordFileStatus::Ok) return FailRecordFile(static_cast<int>(loaded), record, true, reason);
     std::printf("interval %s s\n", Shortest(doc.m_dInterval).c_str());
     std::printf("points %d\n", doc.m_nCount);
     std::printf("upper %s\n", Shortest(doc.m_dUpper).c_str());

@@ -64,10 +64,10 @@ bool WriteRunFiles(const std::vector<PlannedOutput>& outputs, const CTestZorDoc&
                    const int (&present)[kChannelCount]) {
     bool allWritten = true;
     for (const PlannedOutput& output : outputs) {
-        const QString path = QString::fromStdString(output.path);
+        const std::filesystem::path path(output.path);  // the bytes given, not a text decoded from them
         std::error_code reason;
         if (output.kind == OutputKind::Csv) {
-            const CsvStatus status = WriteCsvFile(std::filesystem::path(output.path), doc, present, &reason);
+            const CsvStatus status = WriteCsvFile(path, doc, present, &reason);
             if (status == CsvStatus::Ok) continue;
             FailCsvFile(status, path, reason);
         } else if (output.kind == OutputKind::Record) {

@@ -1,8 +1,9 @@
 #include "MeasurePlan.h"
 
-#include <QFileInfo>
+#include <unistd.h>
 
 #include <charconv>
+#include <filesystem>
 #include <cmath>
 #include <string_view>
 
@@ -97,12 +98,16 @@ bool HasSuffix(const std::string& path, std::string_view suffix) {
     return QString::fromStdString(path).endsWith(QLatin1String(suffix.data(), suffix.size()), Qt::CaseInsensitive);
 }
 
-// The run's data would be lost at its end if the file could not be created then; look now.
+// The run's data would be lost at its end if the file could not be created then; look now. The folder
+// is the one the name's bytes give.
 bool FolderTakesFile(const std::string& path, int* code) {
-    const QFileInfo folder(QFileInfo(QString::fromStdString(path)).absolutePath());
-    if (folder.isDir() && folder.isWritable()) return true;
-    const QString why = folder.isDir() ? ZorCli::tr("the folder is not writable") : ZorCli::tr("no such folder");
-    *code = Fail(kExitFile, QString::fromStdString(path) + QStringLiteral(": ") + why);
+    std::error_code ignored;
+    const std::filesystem::path named(path);
+    const std::filesystem::path folder = named.has_parent_path() ? named.parent_path() : std::filesystem::path(".");
+    const bool isFolder = std::filesystem::is_directory(folder, ignored);
+    if (isFolder && ::access(folder.c_str(), W_OK) == 0) return true;
+    const QString why = isFolder ? ZorCli::tr("the folder is not writable") : ZorCli::tr("no such folder");
+    *code = Fail(kExitFile, RecordPathText(named) + QStringLiteral(": ") + why);
     return false;
 }
 

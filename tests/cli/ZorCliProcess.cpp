@@ -30,22 +30,25 @@ std::string ReadAll(int fd) {
 
 }  // namespace
 
-ZorCliProcess::ZorCliProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+ZorCliProcess::ZorCliProcess(std::string program, const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& environment) {
     int out[2];
     int err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) std::abort();
     // The given variables replace the test's own of the same name.
-    std::vector<std::string> envText = environment;
+    std::vector<std::string> envText;
+    for (const std::string& given : environment) {
+        if (given.find('=') != std::string::npos) envText.push_back(given);
+    }
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view variable(*entry);
         const auto named = [&variable](const std::string& given) {
-            const auto equals = given.find('=');
-            return variable.substr(0, equals + 1) == std::string_view(given).substr(0, equals + 1);
+            const std::string_view name = std::string_view(given).substr(0, given.find('='));
+            return variable.size() > name.size() && variable[name.size()] == '=' && variable.starts_with(name);
         };
         if (std::none_of(environment.begin(), environment.end(), named)) envText.emplace_back(variable);
     }
     std::vector<char*> argv;
-    std::string program = ZOR_CLI_PATH;
     argv.push_back(program.data());
     std::vector<std::string> args = arguments;
     for (std::string& argument : args) argv.push_back(argument.data());
@@ -126,6 +129,7 @@ int ZorCliProcess::Wait() {
 
 void ZorCliProcess::DrainStderr() { m_stderr += ReadAll(m_err); }
 
+#ifdef ZOR_CLI_PATH
 int RunZorCli(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
               std::string* out, std::string* err) {
     ZorCliProcess process(arguments, environment);
@@ -134,5 +138,6 @@ int RunZorCli(const std::vector<std::string>& arguments, const std::vector<std::
     if (err != nullptr) *err = process.Stderr();
     return code;
 }
+#endif
 
 }  // namespace zor::test

@@ -1,5 +1,5 @@
-// zor-cli run as its own process: arguments, extra environment, its standard output read line by line
-// while it runs, its standard error and exit status at the end.
+// zor-cli (or another of the programs) run as its own process: arguments as bytes, extra environment, its
+// standard output read line by line while it runs, its standard error and exit status at the end.
 #ifndef ZOR_TESTS_CLI_ZORCLIPROCESS_H
 #define ZOR_TESTS_CLI_ZORCLIPROCESS_H
 
@@ -12,7 +12,13 @@ namespace zor::test {
 
 class ZorCliProcess {
 public:
-    ZorCliProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+    // environment: "NAME=value" replaces the test's own NAME; a bare "NAME" removes it.
+    ZorCliProcess(std::string program, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment);
+#ifdef ZOR_CLI_PATH
+    ZorCliProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {})
+        : ZorCliProcess(ZOR_CLI_PATH, arguments, environment) {}
+#endif
     ~ZorCliProcess();
     ZorCliProcess(const ZorCliProcess&) = delete;
     ZorCliProcess& operator=(const ZorCliProcess&) = delete;
@@ -40,9 +46,11 @@ private:
     int m_status = -1;
 };
 
+#ifdef ZOR_CLI_PATH
 // Runs to the end; the exit code.
 int RunZorCli(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
               std::string* out, std::string* err);
+#endif
 
 }  // namespace zor::test
 

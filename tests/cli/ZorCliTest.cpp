@@ -322,7 +322,7 @@ TEST_F(ZorCli, RefusalsGiveTheirExitCodesAndOneLine) {
         {"no device", {"measure", "--points", "1", "-o", "-"}, 1, "zor-cli: No module or board was found. kel-usb-diag tells what it sees and why."},
         {"scan, no device", {"scan"}, 1, "zor-cli: No module or board was found. kel-usb-diag tells what it sees and why."},
         {"missing record", {"info", In("gone.kelzord")}, 3,
-         "zor-cli: gone.kelzord Cannot find this file. Please verify that the correct path and file name are given."},
+         "zor-cli: " + In("gone.kelzord") + ": Cannot find this file."},
         {"damaged record", {"export", In("short.kelzord"), "-o", "-"}, 3,
          "zor-cli: " + In("short.kelzord") + ": Unexpected file format."},
     };

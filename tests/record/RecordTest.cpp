@@ -286,7 +286,7 @@ private slots:
         QCOMPARE(zor::test::ReadAll(disk.Folder() / "run.kelzord"), old);
         QCOMPARE(zor::test::FolderNames(disk.Folder()), (std::vector<std::string>{"filler", "run.kelzord"}));
         QCOMPARE(zor::RecordFileMessage(zor::RecordFileStatus::SaveFailed, path, false, reason),
-                 QString("run.kelzord\nFailed to save document.\nNo space left on device"));
+                 path + "\nFailed to save document.\nNo space left on device");
     }
 
     void failedSaveKeepsTheFileThatWasThere() {
