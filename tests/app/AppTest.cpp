@@ -292,7 +292,7 @@ private slots:
             QCOMPARE(app.GetPathName(), path);
             QCOMPARE(app.GetView()->findChild<QLineEdit*>("edUpper")->text(), QString("5.00"));
         } else {
-            QCOMPARE(message, QString("Unexpected file format."));
+            QCOMPARE(message, path + "\nUnexpected file format.");
             QCOMPARE(app.GetPathName(), QString());
         }
     }
