@@ -3,6 +3,10 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+
+#include <algorithm>
+#include <iterator>
 
 #include "DeviceBackend.h"
 
@@ -11,6 +15,29 @@ namespace {
 
 constexpr char kSimulateOption[] = "--simulate";
 constexpr char kBuiltInBench[] = "--simulate=";
+
+// The options QApplication takes out of the command line itself (its own, the X11 ones, style and
+// debugging), so that they pass the parser that runs before it. Hidden: they are Qt's, not ours.
+constexpr const char* kQtValueOptions[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+    "qwindowtitle", "session", "display", "geometry", "title", "icon", "name", "visual", "style",
+    "stylesheet", "qmljsdebugger", "dialogs", "fontengine"};
+constexpr const char* kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+
+bool TakesQtValue(const QString& name) {
+    return std::any_of(std::begin(kQtValueOptions), std::end(kQtValueOptions),
+                       [&name](const char* option) { return name == QLatin1String(option); });
+}
+
+QList<QCommandLineOption> QtOptions() {
+    QList<QCommandLineOption> options;
+    for (const char* name : kQtValueOptions) {
+        options.append(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
+    }
+    for (const char* name : kQtFlagOptions) options.append(QCommandLineOption(QString::fromLatin1(name)));
+    for (QCommandLineOption& option : options) option.setFlags(QCommandLineOption::HiddenFromHelp);
+    return options;
+}
 
 struct Options {
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
@@ -31,6 +58,7 @@ void Describe(QCommandLineParser& parser, const Options& options) {
     parser.addOption(options.help);
     parser.addOption(options.version);
     parser.addOption(options.simulate);
+    parser.addOptions(QtOptions());
     parser.addPositionalArgument(QStringLiteral("record file"),
                                  QCoreApplication::translate("CommandLine", "A record file (*.kelzord) to open."),
                                  QStringLiteral("[<record file>]"));
@@ -50,15 +78,37 @@ QStringList WithBareSimulateValued(const QStringList& arguments, bool* emptyBenc
     return rewritten;
 }
 
+// Where the parser found its first positional argument: past the options, the values of Qt's options
+// written apart ("-platform offscreen"), and a "--". Every option of ours carries its value after "=".
+qsizetype FirstPositionalIndex(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--")) return i + 1 < arguments.size() ? i + 1 : -1;
+        if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) return i;
+        QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (!name.contains(QLatin1Char('=')) && TakesQtValue(name)) ++i;
+    }
+    return -1;
+}
+
+// QString cannot carry a name that is not valid in the locale's encoding (a byte 0xFF in a UTF-8
+// locale); the bytes the system gave are the name then, so that the file named is the one opened.
+std::filesystem::path RecordPath(const QStringList& arguments, const QByteArrayList& raw, const QString& decoded) {
+    const qsizetype index = raw.size() == arguments.size() ? FirstPositionalIndex(arguments) : -1;
+    if (index >= 0 && QFile::decodeName(raw[index]) == decoded) return raw[index].toStdString();
+    return QFile::encodeName(decoded).toStdString();
+}
+
 }  // namespace
 
-CommandLine ParseCommandLine(const QStringList& arguments) {
+CommandLine ParseCommandLine(const QStringList& arguments, const QByteArrayList& rawArguments) {
     CommandLine result;
     QCommandLineParser parser;
     const Options options;
     Describe(parser, options);
     bool emptyBench = false;
-    if (!parser.parse(WithBareSimulateValued(arguments, &emptyBench))) {
+    const QStringList rewritten = WithBareSimulateValued(arguments, &emptyBench);
+    if (!parser.parse(rewritten)) {
         result.error = parser.errorText();
         return result;
     }
@@ -77,7 +127,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     result.simulate = parser.isSet(options.simulate);
     result.benchFile = parser.value(options.simulate);
     const QStringList files = parser.positionalArguments();
-    if (!files.isEmpty()) result.recordFile = files.front();
+    if (!files.isEmpty()) result.recordFile = RecordPath(rewritten, rawArguments, files.front());
     // One record is open at a time; the framework opened the first file named and ignored the rest.
     for (qsizetype i = 1; i < files.size(); ++i) {
         result.warnings.append(QCoreApplication::translate("CommandLine", "%1 ignored: only one record file is opened")

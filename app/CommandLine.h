@@ -1,9 +1,12 @@
-// Zor [-h|--help] [-V|--version] [--simulate[=<bench file>]] [--] [<record file>]
+// Zor [-h|--help] [-V|--version] [--simulate[=<bench file>]] [Qt's own options] [--] [<record file>]
 #ifndef ZOR_APP_COMMANDLINE_H
 #define ZOR_APP_COMMANDLINE_H
 
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
+
+#include <filesystem>
 
 namespace zor {
 
@@ -15,14 +18,17 @@ struct CommandLine {
     };
     Action action = Action::Run;
     bool simulate = false;
-    QString benchFile;    // empty: the built-in bench
-    QString recordFile;   // empty: a new record
-    QString error;        // why the arguments were not understood; empty when they were
-    QStringList warnings; // what was ignored, for standard error
+    QString benchFile;                   // empty: the built-in bench
+    std::filesystem::path recordFile;    // empty: a new record; the name's bytes as the system gave them
+    QString error;                       // why the arguments were not understood; empty when they were
+    QStringList warnings;                // what was ignored, for standard error
 };
 
-// arguments as QCoreApplication::arguments() gives them, the program's name first.
-CommandLine ParseCommandLine(const QStringList& arguments);
+// arguments as QCoreApplication::arguments() gives them, the program's name first. rawArguments, when
+// given, are the same arguments' bytes (argv): a record file name that the locale's encoding cannot
+// carry is taken from them, so the file named is the file opened. Qt's own options (-platform, -style,
+// -display, -reverse, ...) are accepted and left to QApplication.
+CommandLine ParseCommandLine(const QStringList& arguments, const QByteArrayList& rawArguments = {});
 
 QString UsageText();
 QString HelpText();

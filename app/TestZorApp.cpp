@@ -41,7 +41,7 @@ bool CTestZorApp::InitInstance(const zor::CommandLine& commandLine) {
     QApplication::setWindowIcon(zor::ProgramIcon());  // the message boxes and file dialogs carry it too
     LoadStdProfileSettings();
     if (!CreateDocumentAndFrame()) return false;
-    if (!commandLine.recordFile.isEmpty()) {
+    if (!commandLine.recordFile.empty()) {
         if (!OpenDocumentFile(commandLine.recordFile)) return false;
     } else {
         m_pView->OnInitialUpdate();
@@ -67,7 +67,7 @@ void CTestZorApp::StartJournal() {
         m_pJournal->AdoptRun(*restored);
         // The restored points belong to no file yet: Ctrl+S asks for one instead of overwriting the
         // record file named on the command line.
-        m_strPathName.clear();
+        m_pathName.clear();
     }
     m_pRunLog = m_pJournal.get();
 }
@@ -85,7 +85,7 @@ bool CTestZorApp::CreateDocumentAndFrame() {
     connect(m_pMainWnd.get(), &CMainFrame::FileOpen, this, &CTestZorApp::OnFileOpen);
     connect(m_pMainWnd.get(), &CMainFrame::FileSave, this, &CTestZorApp::OnFileSave);
     connect(m_pMainWnd.get(), &CMainFrame::AppAbout, this, &CTestZorApp::OnAppAbout);
-    connect(m_pMainWnd.get(), &CMainFrame::FileDropped, this, &CTestZorApp::OpenDocumentFile);
+    connect(m_pMainWnd.get(), &CMainFrame::FileDropped, this, qOverload<const QString&>(&CTestZorApp::OpenDocumentFile));
     connect(view, &CTestZorView::StatusText, m_pMainWnd->statusBar(), [this](const QString& text) {
         m_pMainWnd->statusBar()->showMessage(text);
     });
@@ -125,7 +125,7 @@ void CTestZorApp::OnAppAbout() {
 }
 
 void CTestZorApp::OnFileNew() {
-    m_strPathName.clear();
+    m_pathName.clear();
     m_pView->OnInitialUpdate();
 }
 
@@ -135,35 +135,43 @@ void CTestZorApp::OnFileOpen() {
 }
 
 void CTestZorApp::OnFileSave() {
-    QString path = m_strPathName;
-    if (path.isEmpty()) {
+    std::filesystem::path path = m_pathName;
+    if (path.empty()) {
         const QString proposed = QCoreApplication::translate("CTestZorApp", "Untitled") +
                                  QString::fromLatin1(zor::kRecordFileExtension);
-        path = QFileDialog::getSaveFileName(m_pMainWnd.get(), QString(), proposed, RecordFileFilters());
-        if (path.isEmpty()) return;
-        if (QFileInfo(path).suffix().isEmpty()) path += QString::fromLatin1(zor::kRecordFileExtension);
+        QString chosen = QFileDialog::getSaveFileName(m_pMainWnd.get(), QString(), proposed, RecordFileFilters());
+        if (chosen.isEmpty()) return;
+        if (QFileInfo(chosen).suffix().isEmpty()) chosen += QString::fromLatin1(zor::kRecordFileExtension);
+        path = zor::RecordPathFromQt(chosen);
     }
     std::error_code reason;
     const zor::RecordFileStatus status = zor::SaveRecordFile(*m_pDoc, path, &reason);
     if (status != zor::RecordFileStatus::Ok) {
-        ShowFileError(zor::RecordFileMessage(status, path, false, reason));
+        ShowFileError(zor::RecordFileMessage(status, zor::RecordPathText(path), false, reason));
         return;
     }
-    m_strPathName = path;
-    AddToRecentFileList(path);
+    m_pathName = path;
+    AddToRecentFileList(GetPathName());
 }
 
-bool CTestZorApp::OpenDocumentFile(const QString& path) {
-    const zor::RecordFileStatus status = zor::LoadRecordFile(*m_pDoc, path);
+bool CTestZorApp::OpenDocumentFile(const QString& path) { return OpenDocumentFile(zor::RecordPathFromQt(path)); }
+
+bool CTestZorApp::OpenDocumentFile(const std::filesystem::path& path) {
+    std::error_code reason;
+    const zor::RecordFileStatus status = zor::LoadRecordFile(*m_pDoc, path, &reason);
     if (status != zor::RecordFileStatus::Ok) {
-        ShowFileError(zor::RecordFileMessage(status, path, true));
+        ShowFileError(zor::RecordFileMessage(status, zor::RecordPathText(path), true, reason));
         return false;
     }
-    m_strPathName = QFileInfo(path).absoluteFilePath();
-    AddToRecentFileList(m_strPathName);
+    std::error_code noFolder;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, noFolder);
+    m_pathName = noFolder ? path : absolute;
+    AddToRecentFileList(GetPathName());
     m_pView->OnInitialUpdate();
     return true;
 }
+
+QString CTestZorApp::GetPathName() const { return zor::RecordPathText(m_pathName); }
 
 void CTestZorApp::ShowFileError(const QString& message) const {
     zor::ExecMessageBox(QMessageBox::Warning, CTestZorView::MessageBoxTitle(), message, QMessageBox::Ok,

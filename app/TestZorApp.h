@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <filesystem>
 #include <memory>
 
 #include "CommandLine.h"
@@ -45,12 +46,15 @@ public:
     void OnFileOpen();
     void OnFileSave();
     // Loads path into the record and initialises the form again; false after a message when it cannot.
+    bool OpenDocumentFile(const std::filesystem::path& path);
+    // A name from a dialog or a drop, in the file system's encoding.
     bool OpenDocumentFile(const QString& path);
 
     CTestZorDoc* GetDocument() const { return m_pDoc.get(); }
     CMainFrame* GetMainWnd() const { return m_pMainWnd.get(); }
     CTestZorView* GetView() const { return m_pView; }
-    const QString& GetPathName() const { return m_strPathName; }
+    // For showing; the file itself is m_pathName, whose bytes may not all be text.
+    QString GetPathName() const;
 
     int m_nVersionMajor = 0;
     int m_nVersionMinor = 0;
@@ -66,7 +70,7 @@ private:
     std::unique_ptr<CTestZorDoc> m_pDoc;
     std::unique_ptr<CMainFrame> m_pMainWnd;
     CTestZorView* m_pView = nullptr;  // owned by the main window
-    QString m_strPathName;            // file of the last open or save; empty for a new record
+    std::filesystem::path m_pathName;  // file of the last open or save; empty for a new record
     QStringList m_recentFiles;
     std::unique_ptr<zor::JournalWriter> m_pJournal;
     bool m_bRecentFilesLoaded = false;

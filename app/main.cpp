@@ -1,4 +1,4 @@
-// Zor [-h|--help] [-V|--version] [--simulate[=<bench file>]] [--] [<record file>]
+// Zor [-h|--help] [-V|--version] [--simulate[=<bench file>]] [Qt's own options] [--] [<record file>]
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTimer>
@@ -17,11 +17,14 @@
 namespace {
 
 // The command line is read before the window system is reached, so that help, the version and a
-// refusal reach a terminal that has no display. Returns -1 to go on with commandLine.
-int AnswerCommandLine(int argc, char** argv, zor::CommandLine* commandLine) {
+// refusal reach a terminal that has no display; Qt's own options pass and are taken by QApplication
+// afterwards. Returns -1 to go on with commandLine.
+int AnswerCommandLine(int& argc, char** argv, zor::CommandLine* commandLine) {
     QCoreApplication core(argc, argv);
     zor::InstallTextTranslators(QLocale::system());
-    *commandLine = zor::ParseCommandLine(QCoreApplication::arguments());
+    QByteArrayList raw;
+    for (int i = 0; i < argc; ++i) raw.append(QByteArray(argv[i]));
+    *commandLine = zor::ParseCommandLine(QCoreApplication::arguments(), raw);
     if (!commandLine->error.isEmpty()) {
         std::fprintf(stderr, "Zor: %s\n%s\n", qPrintable(commandLine->error), qPrintable(zor::UsageText()));
         return 2;

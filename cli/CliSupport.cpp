@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include <QFileInfo>
-
 #include "DeviceBackend.h"
 #include "MonitorTexts.h"
 #include "RecordFile.h"
@@ -84,14 +82,16 @@ void DeviceSession::Release() {
     if (state.m_bDetected) ReleaseChannels(state, devices.modules, devices.boards);
 }
 
-int FailRecordFile(int status, const QString& path, bool loading, const std::error_code& reason) {
-    const QString message = RecordFileMessage(static_cast<RecordFileStatus>(status), path, loading, reason);
-    const QString title = QFileInfo(path).fileName();
-    return Fail(kExitFile, message.contains(title) ? message : path + QStringLiteral(": ") + message);
+int FailFile(int code, const std::filesystem::path& path, const QString& problem, const std::error_code& reason) {
+    return Fail(code, RecordPathText(path) + QStringLiteral(": ") + WithSystemReason(problem, reason));
 }
 
-int FailCsvFile(CsvStatus status, const QString& path, const std::error_code& reason) {
-    return Fail(kExitFile, WithSystemReason(CsvFailureText(status, path), reason));
+int FailRecordFile(int status, const std::filesystem::path& path, bool loading, const std::error_code& reason) {
+    return FailFile(kExitFile, path, RecordFileProblemText(static_cast<RecordFileStatus>(status), loading), reason);
+}
+
+int FailCsvFile(CsvStatus status, const std::filesystem::path& path, const std::error_code& reason) {
+    return FailFile(kExitFile, path, CsvProblemText(status), reason);
 }
 
 std::unique_ptr<RunJournal> OpenJournalToRead(bool* missing) {

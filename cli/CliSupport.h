@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -111,11 +112,13 @@ public:
     MeasuringDevices devices{objects, state, doc};
 };
 
-// A record file that could not be opened or saved, with the form's message and the system's reason when
-// there is one; the file is named once.
-int FailRecordFile(int status, const QString& path, bool loading, const std::error_code& reason = {});
-// A CSV file that could not be written, with the form's message and the system's reason.
-int FailCsvFile(CsvStatus status, const QString& path, const std::error_code& reason);
+// Every file problem is one line of the same shape: "zor-cli: PATH: What went wrong. System's reason",
+// the path as given (its bytes shown as the file system decodes them), the reason when there is one.
+int FailFile(int code, const std::filesystem::path& path, const QString& problem, const std::error_code& reason = {});
+// A record file that could not be opened or saved.
+int FailRecordFile(int status, const std::filesystem::path& path, bool loading, const std::error_code& reason = {});
+// A CSV file that could not be written.
+int FailCsvFile(CsvStatus status, const std::filesystem::path& path, const std::error_code& reason);
 
 // Outputs as the operator numbers them: 1 to 8 for ch 0 to 7.
 inline int OutputNumber(int ch) { return ch + 1; }

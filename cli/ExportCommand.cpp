@@ -44,11 +44,10 @@ int RunExport(const ExportOptions& options) {
                                     ZorCli::tr("expected output numbers from 1 to 8 separated by commas"));
     }
     CTestZorDoc doc(CTestZorDoc::IntervalProfile::Untouched);
-    const QString record = QString::fromStdString(options.record);
-    const RecordFileStatus loaded = LoadRecordFile(doc, record);
-    if (loaded != RecordFileStatus::Ok) {
-        return FailRecordFile(static_cast<int>(loaded), record, true);
-    }
+    const std::filesystem::path record(options.record);  // the bytes given: the file named is the one read
+    std::error_code reason;
+    const RecordFileStatus loaded = LoadRecordFile(doc, record, &reason);
+    if (loaded != RecordFileStatus::Ok) return FailRecordFile(static_cast<int>(loaded), record, true, reason);
     StampPointsAsStored(doc);
     if (options.output == "-") {
         if (WriteCsvLines(stdout, doc, present, options.csv) != CsvStatus::Ok || std::fflush(stdout) != 0) {
@@ -56,9 +55,8 @@ int RunExport(const ExportOptions& options) {
         }
         return kExitDone;
     }
-    std::error_code reason;
     const CsvStatus written = WriteCsvFile(std::filesystem::path(options.output), doc, present, &reason, options.csv);
-    if (written != CsvStatus::Ok) return FailCsvFile(written, QString::fromStdString(options.output), reason);
+    if (written != CsvStatus::Ok) return FailCsvFile(written, std::filesystem::path(options.output), reason);
     return kExitDone;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "AcquisitionCycle.h"
@@ -60,13 +61,12 @@ void PrintJson(CTestZorDoc& doc, const QString& path) {
 
 int RunInfo(const InfoOptions& options) {
     CTestZorDoc doc(CTestZorDoc::IntervalProfile::Untouched);
-    const QString record = QString::fromStdString(options.record);
-    const RecordFileStatus loaded = LoadRecordFile(doc, record);
-    if (loaded != RecordFileStatus::Ok) {
-        return FailRecordFile(static_cast<int>(loaded), record, true);
-    }
+    const std::filesystem::path record(options.record);  // the bytes given: the file named is the one read
+    std::error_code reason;
+    const RecordFileStatus loaded = LoadRecordFile(doc, record, &reason);
+    if (loaded != RecordFileStatus::Ok) return FailRecordFile(static_cast<int>(loaded), record, true, reason);
     if (options.json) {
-        PrintJson(doc, record);
+        PrintJson(doc, RecordPathText(record));
     } else {
         PrintText(doc);
     }

@@ -78,10 +78,10 @@ bool WriteRunFiles(const std::vector<PlannedOutput>& outputs, const CTestZorDoc&
                    const int (&present)[kChannelCount], CsvLayout csv) {
     bool allWritten = true;
     for (const PlannedOutput& output : outputs) {
-        const QString path = QString::fromStdString(output.path);
+        const std::filesystem::path path(output.path);  // the bytes given, not a text decoded from them
         std::error_code reason;
         if (output.kind == OutputKind::Csv) {
-            const CsvStatus status = WriteCsvFile(std::filesystem::path(output.path), doc, present, &reason, csv);
+            const CsvStatus status = WriteCsvFile(path, doc, present, &reason, csv);
             if (status == CsvStatus::Ok) continue;
             FailCsvFile(status, path, reason);
         } else if (output.kind == OutputKind::Record) {

@@ -1,9 +1,10 @@
 #include "MeasurePlan.h"
 
-#include <QFileInfo>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <iterator>
 #include <cmath>
 #include <string_view>
@@ -99,16 +100,21 @@ bool HasSuffix(const std::string& path, std::string_view suffix) {
     return QString::fromStdString(path).endsWith(QLatin1String(suffix.data(), suffix.size()), Qt::CaseInsensitive);
 }
 
-// The run's data would be lost at its end if the file could not be created then; look now. A file that
-// is there and writable (a device such as /dev/stdout, or a file in a folder of someone else's) is
-// written in place.
+// The run's data would be lost at its end if the file could not be created then; look now. The folder
+// is the one the name's bytes give. A file that is there and writable (a device such as /dev/stdout, or
+// a file in a folder of someone else's) is written in place.
 bool FolderTakesFile(const std::string& path, int* code) {
-    const QFileInfo target(QString::fromStdString(path));
-    if (target.exists() && !target.isDir() && target.isWritable()) return true;
-    const QFileInfo folder(target.absolutePath());
-    if (folder.isDir() && folder.isWritable()) return true;
-    const QString why = folder.isDir() ? ZorCli::tr("the folder is not writable") : ZorCli::tr("no such folder");
-    *code = Fail(kExitFile, QString::fromStdString(path) + QStringLiteral(": ") + why);
+    std::error_code ignored;
+    const std::filesystem::path named(path);
+    if (std::filesystem::exists(named, ignored) && !std::filesystem::is_directory(named, ignored) &&
+        ::access(named.c_str(), W_OK) == 0) {
+        return true;
+    }
+    const std::filesystem::path folder = named.has_parent_path() ? named.parent_path() : std::filesystem::path(".");
+    const bool isFolder = std::filesystem::is_directory(folder, ignored);
+    if (isFolder && ::access(folder.c_str(), W_OK) == 0) return true;
+    const QString why = isFolder ? ZorCli::tr("the folder is not writable") : ZorCli::tr("no such folder");
+    *code = Fail(kExitFile, RecordPathText(named) + QStringLiteral(": ") + why);
     return false;
 }
 

@@ -1,8 +1,12 @@
 #include "RecordFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -13,11 +17,34 @@
 namespace zor {
 namespace {
 
-RecordFileStatus WhyNotOpened(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists()) return RecordFileStatus::NotFound;
-    if (!info.isReadable()) return RecordFileStatus::AccessDenied;
-    return RecordFileStatus::OpenFailed;
+RecordFileStatus OpenStatus(int errorNumber) {
+    switch (errorNumber) {
+    case ENOENT:
+    case ENOTDIR:
+        return RecordFileStatus::NotFound;
+    case EACCES:
+    case EPERM:
+        return RecordFileStatus::AccessDenied;
+    default:
+        return RecordFileStatus::OpenFailed;
+    }
+}
+
+// Opened by its bytes, so the name given is the file read. A folder opens as a descriptor but is no
+// file to read: refused here with the system's reason.
+int OpenForReading(const std::filesystem::path& path, int* errorNumber) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *errorNumber = errno;
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        *errorNumber = EISDIR;
+        return -1;
+    }
+    return fd;
 }
 
 // The record's writer takes a device; this one hands every byte to a SafeFile.
@@ -43,10 +70,16 @@ RecordFileStatus SaveStatus(const std::error_code& error) {
 
 }  // namespace
 
+std::filesystem::path RecordPathFromQt(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString RecordPathText(const std::filesystem::path& path) {
+    return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path.native())));
+}
+
 // Qt 6.4's QSaveFile::commit() can report success after its last flush failed and put an empty file in
 // place of a good one; SafeFile checks every step before it replaces anything.
-RecordFileStatus SaveRecordFile(const CTestZorDoc& doc, const QString& path, std::error_code* reason) {
-    SafeFile file(std::filesystem::path(path.toStdU16String()));
+RecordFileStatus SaveRecordFile(const CTestZorDoc& doc, const std::filesystem::path& path, std::error_code* reason) {
+    SafeFile file(path);
     bool saved = file.Open();
     if (saved) {
         SafeFileDevice device(file);
@@ -60,14 +93,45 @@ RecordFileStatus SaveRecordFile(const CTestZorDoc& doc, const QString& path, std
     return SaveStatus(error);
 }
 
-RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return WhyNotOpened(path);
+RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const std::filesystem::path& path, std::error_code* reason) {
+    int errorNumber = 0;
+    const int fd = OpenForReading(path, &errorNumber);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) {
+            ::close(fd);
+            errorNumber = EIO;
+        }
+        const RecordFileStatus status = OpenStatus(errorNumber);
+        if (status == RecordFileStatus::OpenFailed && reason != nullptr) {
+            *reason = std::error_code(errorNumber, std::generic_category());
+        }
+        return status;
+    }
     return doc.Load(file);
 }
 
-QString RecordFileMessage(RecordFileStatus status, const QString& path, bool loading, const std::error_code& reason) {
-    const QString title = QFileInfo(path).fileName();
+QString RecordFileProblemText(RecordFileStatus status, bool loading) {
+    switch (status) {
+    case RecordFileStatus::Ok:
+        break;
+    case RecordFileStatus::NotFound:
+        return QCoreApplication::translate("RecordFile", "Cannot find this file.");
+    case RecordFileStatus::AccessDenied:
+        return QCoreApplication::translate("RecordFile", "Access to this file was denied.");
+    case RecordFileStatus::BadFormat:
+        return QCoreApplication::translate("RecordFile", "Unexpected file format.");
+    case RecordFileStatus::OpenFailed:
+    case RecordFileStatus::SaveFailed:
+        return loading ? QCoreApplication::translate("RecordFile", "Failed to open document.")
+                       : QCoreApplication::translate("RecordFile", "Failed to save document.");
+    }
+    return {};
+}
+
+// The framework's wording, with the whole path where it named only the file's title: two files of the
+// same name in different folders are told apart.
+QString RecordFileMessage(RecordFileStatus status, const QString& shownPath, bool loading, const std::error_code& reason) {
     QString text;
     switch (status) {
     case RecordFileStatus::Ok:
@@ -75,19 +139,15 @@ QString RecordFileMessage(RecordFileStatus status, const QString& path, bool loa
     case RecordFileStatus::NotFound:
         text = QCoreApplication::translate(
                    "RecordFile", "%1\nCannot find this file.\nPlease verify that the correct path and file name are given.")
-                   .arg(title);
+                   .arg(shownPath);
         break;
     case RecordFileStatus::AccessDenied:
-        text = QCoreApplication::translate("RecordFile", "Access to %1 was denied.").arg(title);
+        text = QCoreApplication::translate("RecordFile", "Access to %1 was denied.").arg(shownPath);
         break;
     case RecordFileStatus::BadFormat:
-        text = QCoreApplication::translate("RecordFile", "Unexpected file format.");
-        break;
     case RecordFileStatus::OpenFailed:
     case RecordFileStatus::SaveFailed:
-        // A failed save names the file like the framework's other file messages, on the first line.
-        text = loading ? QCoreApplication::translate("RecordFile", "Failed to open document.")
-                       : title + QLatin1Char('\n') + QCoreApplication::translate("RecordFile", "Failed to save document.");
+        text = shownPath + QLatin1Char('\n') + RecordFileProblemText(status, loading);
         break;
     }
     return WithSystemReason(text, reason);

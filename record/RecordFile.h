@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <filesystem>
 #include <system_error>
 
 class CTestZorDoc;
@@ -23,15 +24,32 @@ enum class RecordFileStatus {
 inline constexpr char kRecordFileFilter[] = "Zor Files (*.kelzord)";
 inline constexpr char kRecordFileExtension[] = ".kelzord";
 
+// File names are the file system's bytes, which a QString cannot always carry (a byte 0xFF in a UTF-8
+// locale): a name typed on a command line is kept as a path; one from a dialog or a drop is encoded as
+// the file system encodes names; one shown is decoded the same way, with the system's separators.
+std::filesystem::path RecordPathFromQt(const QString& path);
+QString RecordPathText(const std::filesystem::path& path);
+
 // A failed save leaves any file already at path as it was, byte for byte (but for one that can only be
 // written in place, see SafeFile.h); reason, when given, receives the system's reason for a failure.
-RecordFileStatus SaveRecordFile(const CTestZorDoc& doc, const QString& path, std::error_code* reason = nullptr);
-// A failed load leaves the record as it was.
-RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const QString& path);
+RecordFileStatus SaveRecordFile(const CTestZorDoc& doc, const std::filesystem::path& path,
+                                std::error_code* reason = nullptr);
+inline RecordFileStatus SaveRecordFile(const CTestZorDoc& doc, const QString& path, std::error_code* reason = nullptr) {
+    return SaveRecordFile(doc, RecordPathFromQt(path), reason);
+}
+// A failed load leaves the record as it was; reason receives the system's reason when the file could not
+// be read for one other than its absence or its permissions.
+RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const std::filesystem::path& path, std::error_code* reason = nullptr);
+inline RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const QString& path, std::error_code* reason = nullptr) {
+    return LoadRecordFile(doc, RecordPathFromQt(path), reason);
+}
 
-// The message for a failed open (loading) or save, naming the file, with the system's reason on a line of
-// its own when one is given.
-QString RecordFileMessage(RecordFileStatus status, const QString& path, bool loading,
+// Why a record file failed, in one sentence that does not name it ("Cannot find this file.").
+QString RecordFileProblemText(RecordFileStatus status, bool loading);
+
+// The message box text for a failed open (loading) or save: the file's whole path as shown, what went
+// wrong, and the system's reason on a line of its own when one is given.
+QString RecordFileMessage(RecordFileStatus status, const QString& shownPath, bool loading,
                           const std::error_code& reason = {});
 
 }  // namespace zor

@@ -81,7 +81,7 @@ bool SafeFile::Open() {
     if (!exists && errno != ENOENT) return Fail(errno);
     if (exists && !S_ISREG(old.st_mode)) {
         m_regular = false;
-        return OpenInPlace();
+        return OpenInPlace(S_ISFIFO(old.st_mode));
     }
     // Replacing a file the user may not write would get round its permissions.
     if (exists && ::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno);
@@ -92,7 +92,7 @@ bool SafeFile::Open() {
     const int why = m_error.value();
     if (!exists || (why != EACCES && why != EPERM)) return false;
     m_error.clear();
-    return OpenInPlace();
+    return OpenInPlace(false);
 }
 
 bool SafeFile::OpenTemporary() {
@@ -114,10 +114,16 @@ bool SafeFile::OpenTemporary() {
 
 // Not truncated here: the old bytes are overwritten and cut at the new length only at Commit, so that
 // a file system that overwrites in place needs no new room for the part the old file already had.
-bool SafeFile::OpenInPlace() {
-    m_fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC);
+// A pipe that no program reads would hold the open for ever; it is refused at once (ENXIO) instead, and
+// one that has a reader is written as any pipe is, waiting while the reader catches up.
+bool SafeFile::OpenInPlace(bool pipe) {
+    m_fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | (pipe ? O_NONBLOCK : 0));
     if (m_fd < 0) return Fail(errno);
     m_inPlace = true;
+    if (pipe) {
+        const int flags = ::fcntl(m_fd, F_GETFL);
+        if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(errno);
+    }
     return true;
 }
 
@@ -170,7 +176,10 @@ bool SafeFile::Commit() {
 }
 
 bool SafeFile::ReplaceTarget() {
-    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) return Fail(errno);
+    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        m_failedAtRename = true;
+        return Fail(errno);
+    }
     m_temporary.clear();
     SyncFolder(m_target.parent_path());
     return true;

@@ -5,7 +5,8 @@
 // Where no temporary file can be made beside the target (a folder the user may not write) but the target
 // itself is writable, it is written in place, every write still checked; it keeps its hard links, owner
 // and permissions then, but a failure part-way leaves it incomplete. Targets that are not regular files
-// (a terminal, a pipe, /dev/full) are always written in place and never replaced.
+// (a terminal, a pipe, /dev/full) are always written in place and never replaced; a named pipe that no
+// program reads is refused with ENXIO rather than waited for.
 #ifndef ZOR_RECORD_SAFEFILE_H
 #define ZOR_RECORD_SAFEFILE_H
 
@@ -36,6 +37,8 @@ public:
 
     // The first failure's system reason (an errno value); empty while everything went well.
     std::error_code Error() const { return m_error; }
+    // True when everything was written and synced but the complete file could not replace the target.
+    bool FailedAtRename() const { return m_failedAtRename; }
     // True when the target is (being) written in place rather than replaced.
     bool InPlace() const { return m_inPlace; }
 
@@ -44,7 +47,7 @@ private:
     bool FlushBuffer();
     bool WriteAll(const char* data, std::size_t size);
     bool OpenTemporary();
-    bool OpenInPlace();
+    bool OpenInPlace(bool pipe);
     bool ReplaceTarget();
     void CloseDescriptor();
 
@@ -54,6 +57,7 @@ private:
     bool m_inPlace = false;
     bool m_regular = true;     // the file written is a regular file (sync and truncate apply)
     bool m_committed = false;
+    bool m_failedAtRename = false;
     unsigned long long m_written = 0;
     std::vector<char> m_buffer;
     std::error_code m_error;

@@ -29,6 +29,8 @@ constexpr Reason kReasons[] = {
     {EMFILE, QT_TRANSLATE_NOOP("SystemError", "Too many open files")},
     {ENOMEM, QT_TRANSLATE_NOOP("SystemError", "Cannot allocate memory")},
     {ELOOP, QT_TRANSLATE_NOOP("SystemError", "Too many levels of symbolic links")},
+    // What opening a named pipe without a reader, or a device that is not there, gives.
+    {ENXIO, QT_TRANSLATE_NOOP("SystemError", "No program reads from this pipe, or the device is not there")},
 };
 
 }  // namespace

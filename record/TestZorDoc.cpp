@@ -96,8 +96,7 @@ zor::RecordFileStatus CTestZorDoc::Load(QIODevice& device) {
     const Header header = DecodeHeader(bytes);
     if (header.count < 0 || header.count > kMaxPoints) return zor::RecordFileStatus::BadFormat;
 
-    const zor::RecordFileStatus values =
-        device.isSequential() ? LoadValuesStaged(device, header.count) : LoadValuesInPlace(device, header.count);
+    const zor::RecordFileStatus values = LoadValues(device, header.count);
     if (values != zor::RecordFileStatus::Ok) return values;
     m_dInterval = header.interval;
     m_dUpper = header.upper;
@@ -107,25 +106,21 @@ zor::RecordFileStatus CTestZorDoc::Load(QIODevice& device) {
     return zor::RecordFileStatus::Ok;
 }
 
-// The file's size is known, so a short file is refused before a single value is taken, and the values
-// go straight into the record: points at count and beyond keep what they held. Only a read that fails
-// after that check (a disk error, the file cut short meanwhile) can leave some of the first points taken.
-zor::RecordFileStatus CTestZorDoc::LoadValuesInPlace(QIODevice& device, int count) {
-    if (device.bytesAvailable() < qint64{8} * kChannels * count) return zor::RecordFileStatus::BadFormat;
-    for (int ch = 0; ch < kChannels; ++ch) {
-        if (!zor::le::ReadDoubles(device, m_dValue[ch], count)) return zor::RecordFileStatus::OpenFailed;
-    }
-    return zor::RecordFileStatus::Ok;
-}
-
-// A pipe tells its length only by ending, so its values are gathered first and taken once all arrived.
-zor::RecordFileStatus CTestZorDoc::LoadValuesStaged(QIODevice& device, int count) {
+// The values are gathered apart and taken only once all of them arrived, so that a load that fails part
+// way (a disk error, a file cut short meanwhile, a pipe that ends early) leaves the record as it was, and
+// with it the graph drawn from it. A file tells its size: one shorter than its count announces is
+// refused before anything is read; a pipe tells its length only by ending.
+zor::RecordFileStatus CTestZorDoc::LoadValues(QIODevice& device, int count) {
+    const bool sized = !device.isSequential();
+    if (sized && device.bytesAvailable() < qint64{8} * kChannels * count) return zor::RecordFileStatus::BadFormat;
     if (count == 0) return zor::RecordFileStatus::Ok;
     const std::size_t perChannel = static_cast<std::size_t>(count);
     const std::unique_ptr<double[]> staged(new (std::nothrow) double[perChannel * kChannels]);
     if (!staged) return zor::RecordFileStatus::OpenFailed;
     for (int ch = 0; ch < kChannels; ++ch) {
-        if (!zor::le::ReadDoubles(device, staged.get() + perChannel * ch, count)) return zor::RecordFileStatus::BadFormat;
+        if (!zor::le::ReadDoubles(device, staged.get() + perChannel * ch, count)) {
+            return sized ? zor::RecordFileStatus::OpenFailed : zor::RecordFileStatus::BadFormat;
+        }
     }
     for (int ch = 0; ch < kChannels; ++ch) {
         std::copy_n(staged.get() + perChannel * ch, perChannel, m_dValue[ch]);

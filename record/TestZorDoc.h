@@ -34,8 +34,8 @@ public:
 
     // The record file: the settings and the stored points of all eight channels, little-endian.
     bool Store(QIODevice& device) const;
-    // Checks the file's length against its point count before taking anything from it, so a refused
-    // load leaves the record as it was; points at the count and beyond keep what they held.
+    // Takes nothing until every value has been read, so a refused or failed load leaves the record as it
+    // was; points at the count and beyond keep what they held.
     zor::RecordFileStatus Load(QIODevice& device);
 
     int m_nCount = 0;                    // points stored per channel, 0 to kMaxPoints
@@ -53,8 +53,7 @@ private:
     };
     using Block = std::unique_ptr<double[], FreeBlock>;
     static Block AllocateBlock();
-    zor::RecordFileStatus LoadValuesInPlace(QIODevice& device, int count);
-    zor::RecordFileStatus LoadValuesStaged(QIODevice& device, int count);
+    zor::RecordFileStatus LoadValues(QIODevice& device, int count);
 
     IntervalProfile m_intervalProfile;
     Block m_valueBlock;

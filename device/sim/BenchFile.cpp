@@ -1,5 +1,6 @@
 #include "BenchFile.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -242,7 +243,7 @@ Problem ApplyLine(std::string_view line, Bench& bench, Section& section, std::se
 }  // namespace
 
 std::string BenchError::Describe() const {
-    if (line == 0) return file + ": " + message;
+    if (line == 0) return file + ": " + message + (reason ? ": " + reason.message() : std::string());
     return file + ":" + std::to_string(line) + ": " + message;
 }
 
@@ -266,7 +267,7 @@ bool ParseBench(std::string_view text, const std::string& fileName, Bench& bench
         if (line.empty()) continue;
         Problem problem = ApplyLine(line, parsed, section, groups);
         if (!problem.empty()) {
-            error = {fileName, lineNumber, problem};
+            error = {fileName, lineNumber, problem, {}};
             return false;
         }
     }
@@ -277,11 +278,20 @@ bool ParseBench(std::string_view text, const std::string& fileName, Bench& bench
 namespace {
 
 // Why the path cannot be a bench file, judged before it is opened (opening a pipe would block); empty
-// when it may be one.
-std::string_view RefusedKind(const std::string& path) {
+// when it may be one. reason receives the system's reason when there is one.
+std::string_view RefusedKind(const std::string& path, std::error_code& reason) {
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) return "cannot be read";
+    if (!std::filesystem::exists(status)) {
+        reason = ec && status.type() != std::filesystem::file_type::not_found
+                     ? ec
+                     : std::make_error_code(std::errc::no_such_file_or_directory);
+        return "cannot be read";
+    }
+    if (ec) {
+        reason = ec;
+        return "cannot be read";
+    }
     if (std::filesystem::is_directory(status)) return "is a folder, not a bench file";
     if (!std::filesystem::is_regular_file(status)) return "is not a regular file";
     return {};
@@ -290,25 +300,28 @@ std::string_view RefusedKind(const std::string& path) {
 }  // namespace
 
 bool LoadBenchFile(const std::string& path, Bench& bench, BenchError& error) {
-    if (const std::string_view kind = RefusedKind(path); !kind.empty()) {
-        error = {path, 0, std::string(kind)};
+    std::error_code reason;
+    if (const std::string_view kind = RefusedKind(path, reason); !kind.empty()) {
+        error = {path, 0, std::string(kind), reason};
         return false;
     }
+    errno = 0;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        error = {path, 0, "cannot be read"};
+        // The stream keeps no reason of its own; the C library's open left it in errno.
+        error = {path, 0, "cannot be read", std::error_code(errno, std::generic_category())};
         return false;
     }
     // Read one byte beyond the limit, so a file that grew after the check is still caught.
     std::string text(kMaxBenchFileBytes + 1, '\0');
     file.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (file.bad()) {
-        error = {path, 0, "cannot be read"};
+        error = {path, 0, "cannot be read", {}};
         return false;
     }
     text.resize(static_cast<std::size_t>(file.gcount()));
     if (text.size() > kMaxBenchFileBytes) {
-        error = {path, 0, Join({"is larger than 1 MB (", std::to_string(kMaxBenchFileBytes), " bytes)"})};
+        error = {path, 0, Join({"is larger than 1 MB (", std::to_string(kMaxBenchFileBytes), " bytes)"}), {}};
         return false;
     }
     return ParseBench(text, path, bench, error);

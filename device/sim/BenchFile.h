@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace kel::sim {
@@ -66,8 +67,9 @@ struct BenchError {
     std::string file;
     int line = 0;  // 0 when the file could not be read at all
     std::string message;
+    std::error_code reason;  // the system's, for a file that could not be read
 
-    // "file:line: message", or "file: message" for a file that could not be read.
+    // "file:line: message", or "file: message[: the system's reason]" for a file that could not be read.
     std::string Describe() const;
 };
 

@@ -86,7 +86,9 @@ CsvStatus WriteCsvFile(const std::filesystem::path& path, const CTestZorDoc& doc
     CsvStatus status = CsvStatus::CreateFailed;
     if (file.Open()) {
         status = WriteLines(doc, present, layout, [&file](const char* data, std::size_t size) { return file.Write(data, size); });
-        if (status == CsvStatus::Ok && !file.Commit()) status = CsvStatus::CloseFailed;
+        if (status == CsvStatus::Ok && !file.Commit()) {
+            status = file.FailedAtRename() ? CsvStatus::RenameFailed : CsvStatus::CloseFailed;
+        }
     }
     file.Discard();
     if (reason != nullptr) *reason = file.Error();

@@ -27,7 +27,8 @@ enum class CsvStatus {
     Ok,
     CreateFailed,  // the file could not be created or opened for writing
     WriteFailed,   // writing stopped part-way (a full disk)
-    CloseFailed,   // the last lines could not be written out, synced or put in place of the old file
+    CloseFailed,   // the last lines could not be written out or synced
+    RenameFailed,  // the complete new file could not be put in place of the old one
 };
 
 // Writes lines 0 to doc.m_nCount - 1 with the channels present now; an existing file is replaced without

@@ -37,11 +37,28 @@ QString CsvCloseFailedText(const QString& path) {
     return QCoreApplication::translate("CTestZorView", "Closing the file %1 failed.").arg(path);
 }
 
+QString CsvRenameFailedText(const QString& path) {
+    return QCoreApplication::translate("CTestZorView", "Renaming the new file to %1 failed; the old file was kept.").arg(path);
+}
+
 QString CsvFailureText(CsvStatus status, const QString& path) {
     switch (status) {
     case CsvStatus::CreateFailed: return CsvCreateFailedText(path);
     case CsvStatus::WriteFailed: return CsvWriteFailedText(path);
     case CsvStatus::CloseFailed: return CsvCloseFailedText(path);
+    case CsvStatus::RenameFailed: return CsvRenameFailedText(path);
+    case CsvStatus::Ok: break;
+    }
+    return {};
+}
+
+QString CsvProblemText(CsvStatus status) {
+    switch (status) {
+    case CsvStatus::CreateFailed: return QCoreApplication::translate("CTestZorView", "Cannot create this file.");
+    case CsvStatus::WriteFailed: return QCoreApplication::translate("CTestZorView", "Writing this file failed.");
+    case CsvStatus::CloseFailed: return QCoreApplication::translate("CTestZorView", "Closing this file failed.");
+    case CsvStatus::RenameFailed:
+        return QCoreApplication::translate("CTestZorView", "Renaming the new file to this name failed; the old file was kept.");
     case CsvStatus::Ok: break;
     }
     return {};

@@ -26,6 +26,9 @@ QString CsvFailureText(CsvStatus status, const QString& path);
 QString CsvCreateFailedText(const QString& path);
 QString CsvWriteFailedText(const QString& path);
 QString CsvCloseFailedText(const QString& path);
+QString CsvRenameFailedText(const QString& path);
+// The same in one sentence that does not name the file, for a line that names it first.
+QString CsvProblemText(CsvStatus status);
 
 }  // namespace zor
 

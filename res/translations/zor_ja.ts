@@ -178,6 +178,26 @@ t</source>
         <translation>ファイル %1 を閉じることができませんでした。</translation>
     </message>
     <message>
+        <source>Renaming the new file to %1 failed; the old file was kept.</source>
+        <translation>新しいファイルの名前を %1 に変更できませんでした。元のファイルはそのまま残っています。</translation>
+    </message>
+    <message>
+        <source>Cannot create this file.</source>
+        <translation>このファイルを作成できません。</translation>
+    </message>
+    <message>
+        <source>Writing this file failed.</source>
+        <translation>このファイルへの書き込みに失敗しました。</translation>
+    </message>
+    <message>
+        <source>Closing this file failed.</source>
+        <translation>このファイルを閉じることができませんでした。</translation>
+    </message>
+    <message>
+        <source>Renaming the new file to this name failed; the old file was kept.</source>
+        <translation>新しいファイルの名前をこの名前に変更できませんでした。元のファイルはそのまま残っています。</translation>
+    </message>
+    <message>
         <source>The record is full (1,000,000 points): new averages are shown but no longer stored.</source>
         <translation>記録が満杯です (1,000,000 点)。新しい平均値は表示されますが、記録されません。</translation>
     </message>
@@ -202,6 +222,14 @@ Please verify that the correct path and file name are given.</source>
     <message>
         <source>Access to %1 was denied.</source>
         <translation>%1 へのアクセスが拒否されました。</translation>
+    </message>
+    <message>
+        <source>Cannot find this file.</source>
+        <translation>このファイルが見つかりません。</translation>
+    </message>
+    <message>
+        <source>Access to this file was denied.</source>
+        <translation>このファイルへのアクセスが拒否されました。</translation>
     </message>
     <message>
         <source>Unexpected file format.</source>
@@ -281,6 +309,10 @@ Please verify that the correct path and file name are given.</source>
     <message>
         <source>Too many levels of symbolic links</source>
         <translation>シンボリックリンクの階層が多すぎます</translation>
+    </message>
+    <message>
+        <source>No program reads from this pipe, or the device is not there</source>
+        <translation>このパイプを読み取るプログラムがないか、デバイスが存在しません</translation>
     </message>
 </context>
 <context>

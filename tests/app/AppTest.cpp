@@ -107,7 +107,7 @@ private slots:
         const QString path = WriteRecordFile(dir, "bench.kelzord", 5.0, 3);
         CTestZorApp app;
         zor::CommandLine commandLine;
-        commandLine.recordFile = path;
+        commandLine.recordFile = path.toStdString();
         QVERIFY(app.InitInstance(commandLine));
         QCOMPARE(app.GetDocument()->m_nCount, 0);
         QCOMPARE(app.GetView()->findChild<QLineEdit*>("edUpper")->text(), QString("5.00"));
@@ -141,13 +141,13 @@ private slots:
 
         CTestZorApp app;
         zor::CommandLine commandLine;
-        commandLine.recordFile = path;
+        commandLine.recordFile = path.toStdString();
         QVERIFY(app.InitInstance(commandLine));
         Activate(app.GetMainWnd());
         QString message;
         DismissNextMessageBox(&message);
         QTest::keyClick(app.GetMainWnd(), Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(message, QString("bench.kelzord\nFailed to save document.\nNo space left on device"));
+        QCOMPARE(message, path + "\nFailed to save document.\nNo space left on device");
         QCOMPARE(zor::test::ReadAll(path.toStdString()), old);
         QCOMPARE(zor::test::FolderNames(disk.Folder()), (std::vector<std::string>{"bench.kelzord", "filler"}));
         app.ExitInstance(0);
@@ -161,11 +161,11 @@ private slots:
         bad.close();
         CTestZorApp app;
         zor::CommandLine commandLine;
-        commandLine.recordFile = bad.fileName();
+        commandLine.recordFile = bad.fileName().toStdString();
         QString message;
         DismissNextMessageBox(&message);
         QVERIFY(!app.InitInstance(commandLine));
-        QCOMPARE(message, QString("Unexpected file format."));
+        QCOMPARE(message, bad.fileName() + "\nUnexpected file format.");
         QVERIFY(app.m_pZorCtrl == nullptr);
         QVERIFY(app.m_pPdaCtrl == nullptr);
     }
@@ -180,7 +180,7 @@ private slots:
         QString message;
         DismissNextMessageBox(&message);
         QVERIFY(!app.OpenDocumentFile(dir.filePath("missing.kelzord")));
-        QVERIFY(message.contains("missing.kelzord\nCannot find this file."));
+        QVERIFY2(message.startsWith(dir.filePath("missing.kelzord") + "\nCannot find this file."), qPrintable(message));
         QCOMPARE(app.GetDocument()->m_nCount, 2);  // not re-initialised
         QCOMPARE(app.GetPathName(), dir.filePath("a.kelzord"));
         Activate(app.GetMainWnd());
@@ -295,7 +295,7 @@ private slots:
             QCOMPARE(app.GetPathName(), path);
             QCOMPARE(app.GetView()->findChild<QLineEdit*>("edUpper")->text(), QString("5.00"));
         } else {
-            QCOMPARE(message, QString("Unexpected file format."));
+            QCOMPARE(message, path + "\nUnexpected file format.");
             QCOMPARE(app.GetPathName(), QString());
         }
     }
@@ -486,7 +486,7 @@ private slots:
         QTEST(int(line.action), "action");
         QTEST(line.simulate, "simulate");
         QTEST(line.benchFile, "bench");
-        QTEST(line.recordFile, "record");
+        QTEST(QString::fromStdString(line.recordFile.string()), "record");
         QTEST(!line.error.isEmpty(), "refused");
         QTEST(!line.warnings.isEmpty(), "warned");
     }
@@ -586,10 +586,10 @@ private slots:
             QCOMPARE(menus.at(1)->menu()->actions().at(0)->text(), QString("バージョン情報 TestZor(&A)..."));
             QCOMPARE(zor.GetMainWnd()->statusBar()->findChild<QLabel*>()->text(), QString("レディ"));
             QCOMPARE(CTestZorView::VoltRangeText(), QString("設定範囲 0.5～1.0"));
-            QCOMPARE(zor::RecordFileMessage(zor::RecordFileStatus::BadFormat, "x", true), QString("予期しないファイル形式です。"));
+            QCOMPARE(zor::RecordFileMessage(zor::RecordFileStatus::BadFormat, "x", true), QString("x\n予期しないファイル形式です。"));
             QCOMPARE(zor::RecordFileMessage(zor::RecordFileStatus::SaveFailed, "/m/x.kelzord", false,
                                             std::make_error_code(std::errc::no_space_on_device)),
-                     QString("x.kelzord\nドキュメントの保存に失敗しました。\nデバイスに空き領域がありません"));
+                     QString("/m/x.kelzord\nドキュメントの保存に失敗しました。\nデバイスに空き領域がありません"));
             CAboutDlg about(1, 2);
             QCOMPARE(about.windowTitle(), QString("バージョン情報 TestZor"));
             QCOMPARE(about.findChild<QLabel*>("stVersion")->text(), QString("Zor, Version 1.2"));

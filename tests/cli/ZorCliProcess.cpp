@@ -32,8 +32,8 @@ std::string ReadAll(int fd) {
 
 }  // namespace
 
-ZorCliProcess::ZorCliProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                             int terminalColumns, const std::string& program) {
+ZorCliProcess::ZorCliProcess(std::string program, const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& environment, int terminalColumns) {
     int out[2];
     int err[2];
     if (pipe2(out, O_CLOEXEC) != 0) std::abort();
@@ -48,18 +48,20 @@ ZorCliProcess::ZorCliProcess(const std::vector<std::string>& arguments, const st
         std::abort();
     }
     // The given variables replace the test's own of the same name.
-    std::vector<std::string> envText = environment;
+    std::vector<std::string> envText;
+    for (const std::string& given : environment) {
+        if (given.find('=') != std::string::npos) envText.push_back(given);
+    }
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view variable(*entry);
         const auto named = [&variable](const std::string& given) {
-            const auto equals = given.find('=');
-            return variable.substr(0, equals + 1) == std::string_view(given).substr(0, equals + 1);
+            const std::string_view name = std::string_view(given).substr(0, given.find('='));
+            return variable.size() > name.size() && variable[name.size()] == '=' && variable.starts_with(name);
         };
         if (std::none_of(environment.begin(), environment.end(), named)) envText.emplace_back(variable);
     }
     std::vector<char*> argv;
-    std::string path = program.empty() ? std::string(ZOR_CLI_PATH) : program;
-    argv.push_back(path.data());
+    argv.push_back(program.data());
     std::vector<std::string> args = arguments;
     for (std::string& argument : args) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -139,6 +141,7 @@ int ZorCliProcess::Wait() {
 
 void ZorCliProcess::DrainStderr() { m_stderr += ReadAll(m_err); }
 
+#ifdef ZOR_CLI_PATH
 int RunZorCli(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
               std::string* out, std::string* err) {
     ZorCliProcess process(arguments, environment);
@@ -147,9 +150,10 @@ int RunZorCli(const std::vector<std::string>& arguments, const std::vector<std::
     if (err != nullptr) *err = process.Stderr();
     return code;
 }
+#endif
 
 int RunCommand(const std::vector<std::string>& argv, std::string* out) {
-    ZorCliProcess process({argv.begin() + 1, argv.end()}, {}, 0, argv.front());
+    ZorCliProcess process(argv.front(), {argv.begin() + 1, argv.end()}, {});
     const int code = process.Wait();
     if (out != nullptr) *out = process.Stdout();
     return code;

@@ -1,5 +1,5 @@
-// zor-cli run as its own process: arguments, extra environment, its standard output read line by line
-// while it runs, its standard error and exit status at the end.
+// zor-cli (or another of the programs) run as its own process: arguments as bytes, extra environment, its
+// standard output read line by line while it runs, its standard error and exit status at the end.
 #ifndef ZOR_TESTS_CLI_ZORCLIPROCESS_H
 #define ZOR_TESTS_CLI_ZORCLIPROCESS_H
 
@@ -12,11 +12,16 @@ namespace zor::test {
 
 class ZorCliProcess {
 public:
-    // With terminalColumns > 0 standard error is a terminal of that width (a pseudo-terminal, whose line
+    // environment: "NAME=value" replaces the test's own NAME; a bare "NAME" removes it. With
+    // terminalColumns > 0 standard error is a terminal of that width (a pseudo-terminal, whose line
     // discipline turns each "\n" into "\r\n"), as when an operator runs the program.
-    // program, when given, runs instead of zor-cli.
+    ZorCliProcess(std::string program, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment, int terminalColumns = 0);
+#ifdef ZOR_CLI_PATH
     ZorCliProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
-                  int terminalColumns = 0, const std::string& program = {});
+                  int terminalColumns = 0)
+        : ZorCliProcess(ZOR_CLI_PATH, arguments, environment, terminalColumns) {}
+#endif
     ~ZorCliProcess();
     ZorCliProcess(const ZorCliProcess&) = delete;
     ZorCliProcess& operator=(const ZorCliProcess&) = delete;
@@ -44,9 +49,11 @@ private:
     int m_status = -1;
 };
 
+#ifdef ZOR_CLI_PATH
 // Runs to the end; the exit code.
 int RunZorCli(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
               std::string* out, std::string* err);
+#endif
 // Another program (argv[0] its path) run to the end, for what surrounds zor-cli (a shell); the exit code.
 int RunCommand(const std::vector<std::string>& argv, std::string* out);
 

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QString>
 
@@ -357,9 +359,13 @@ TEST_F(ZorCli, RefusalsGiveTheirExitCodesAndOneLine) {
         {"no device", {"measure", "--points", "1", "-o", "-"}, 1, "zor-cli: No module or board was found. kel-usb-diag tells what it sees and why."},
         {"scan, no device", {"scan"}, 1, "zor-cli: No module or board was found. kel-usb-diag tells what it sees and why."},
         {"missing record", {"info", In("gone.kelzord")}, 3,
-         "zor-cli: gone.kelzord Cannot find this file. Please verify that the correct path and file name are given."},
+         "zor-cli: " + In("gone.kelzord") + ": Cannot find this file."},
         {"damaged record", {"export", In("short.kelzord"), "-o", "-"}, 3,
          "zor-cli: " + In("short.kelzord") + ": Unexpected file format."},
+        {"record is a folder", {"info", dir.string()}, 3,
+         "zor-cli: " + dir.string() + ": Failed to open document. Is a directory"},
+        {"missing bench file", {"scan", "--simulate=" + In("no-bench.txt")}, 3,
+         "zor-cli: " + In("no-bench.txt") + ": cannot be read: No such file or directory"},
     };
     for (const RefusalCase& refusal : cases) {
         std::string out;
@@ -443,6 +449,44 @@ TEST_F(ZorCli, RunsAndRecoverReadTheJournalAsItIs) {
     EXPECT_NE(out.find("\"end\":\"open\",\"kept\":true}"), std::string::npos) << out;
     ASSERT_EQ(RunZorCli({"recover", "0", "-o", In("b.csv")}, {}, &out, &err), 0) << err;
     EXPECT_EQ(ReadFile(dir / "b.csv"), ReadFile(dir / "a.csv"));
+}
+
+// Seen: "-o n$'\\xff'.kelzord" wrote n\xEF\xBF\xBD.kelzord (the replacement character's UTF-8), and info
+// of a missing name read that other file.
+TEST_F(ZorCli, RecordNamesKeepTheirBytes) {
+    const std::string written = In("n\xff.kelzord");
+    std::string err;
+    ASSERT_EQ(RunZorCli({"measure", "--simulate=" + kModulesBench, "--interval", "0.1", "--points", "2", "-o", written,
+                         "-o", In("n\xfe.csv")},
+                        {}, nullptr, &err),
+              0)
+        << err;
+    EXPECT_TRUE(fs::is_regular_file(written));
+    EXPECT_TRUE(fs::is_regular_file(In("n\xfe.csv")));
+    EXPECT_FALSE(fs::exists(In("n\xef\xbf\xbd.kelzord")));
+    std::string out;
+    ASSERT_EQ(RunZorCli({"info", written}, {}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("points 2\n"), std::string::npos) << out;
+
+    // The decoded name of a missing file names another one that exists; that one is not read.
+    fs::copy_file(written, In("m\xef\xbf\xbd.kelzord"));
+    EXPECT_EQ(RunZorCli({"info", In("m\xff.kelzord")}, {}, &out, &err), 3);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "zor-cli: " + In("m\xef\xbf\xbd.kelzord") + ": Cannot find this file.\n");
+}
+
+// Seen: a run with "-o fifo.csv" and nothing reading the pipe never ended. It ends now with the run's
+// other files written and the pipe named with the reason.
+TEST_F(ZorCli, APipeThatNothingReadsIsRefusedAtTheEndOfTheRun) {
+    ASSERT_EQ(mkfifo(In("fifo.csv").c_str(), 0600), 0);
+    std::string err;
+    EXPECT_EQ(RunZorCli({"measure", "--simulate=" + kModulesBench, "--interval", "0.1", "--points", "1", "-o",
+                         In("fifo.csv"), "-o", In("run.csv")},
+                        {}, nullptr, &err),
+              3);
+    EXPECT_EQ(err, "zor-cli: " + In("fifo.csv") +
+                       ": Cannot create this file. No program reads from this pipe, or the device is not there\n");
+    EXPECT_EQ(ReadFile(dir / "run.csv"), "0.00,12.3400,0.00,0.5000\r\n");
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST(BenchFile, OnlyARegularFileOfBoundedSizeIsRead) {
         {(dir / "folder").string(), "is a folder, not a bench file"},
         {"/dev/zero", "is not a regular file"},
         {fifo, "is not a regular file"},
-        {"/nonexistent/bench.txt", "cannot be read"},
+        {"/nonexistent/bench.txt", "cannot be read: No such file or directory"},
     };
     for (const Case& c : cases) {
         Bench bench;

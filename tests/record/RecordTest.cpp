@@ -50,6 +50,29 @@ void ExpectSameRecord(const CTestZorDoc& actual, const CTestZorDoc& expected, in
     }
 }
 
+// A file of known size whose reads fail from a given offset on, as a disk error would make them.
+class FailingFile : public QIODevice {
+public:
+    FailingFile(const QByteArray& bytes, qint64 failAt) : m_bytes(bytes), m_failAt(failAt) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    qint64 size() const override { return m_bytes.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 size) override {
+        const qint64 at = pos();
+        if (at >= m_failAt) return -1;
+        const qint64 n = std::min(size, m_failAt - at);
+        std::memcpy(data, m_bytes.constData() + at, static_cast<std::size_t>(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_failAt;
+};
+
 // A device that can only be read through, like a pipe: its length is known only at its end.
 class PipeDevice : public QIODevice {
 public:
@@ -252,6 +275,38 @@ private slots:
         }
     }
 
+    // Seen: a read that failed after the size check had already changed the first points in place, so
+    // the record (and the graph's summaries of it) no longer matched what was shown.
+    void aReadThatFailsPartWayLeavesTheRecordAsItWas() {
+        CTestZorDoc source;
+        FillThreePoints(source);
+        const QByteArray file = Bytes(source);
+        for (qint64 failAt : {qint64{100}, qint64{92 + 24 * 5}, qint64{file.size() - 1}}) {
+            FailingFile failing(file, failAt);
+            CTestZorDoc before;
+            before.m_dUpper = 9.0;
+            for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) before.m_dValue[ch][0] = -7.0 - ch;
+            before.m_nCount = 1;
+            CTestZorDoc doc;
+            doc.m_dUpper = 9.0;
+            for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) doc.m_dValue[ch][0] = -7.0 - ch;
+            doc.m_nCount = 1;
+            QCOMPARE(doc.Load(failing), zor::RecordFileStatus::OpenFailed);
+            ExpectSameRecord(doc, before, 3);
+        }
+    }
+
+    // A folder opens as a descriptor on Linux but is no record: refused with the system's reason.
+    void aFolderIsRefusedWithTheSystemsReason() {
+        QTemporaryDir dir;
+        CTestZorDoc doc;
+        std::error_code reason;
+        QCOMPARE(zor::LoadRecordFile(doc, dir.path(), &reason), zor::RecordFileStatus::OpenFailed);
+        QCOMPARE(reason, std::make_error_code(std::errc::is_a_directory));
+        QCOMPARE(zor::RecordFileMessage(zor::RecordFileStatus::OpenFailed, dir.path(), true, reason),
+                 dir.path() + "\nFailed to open document.\nIs a directory");
+    }
+
     void aShortPipeLeavesTheRecordAsItWas() {
         CTestZorDoc source;
         FillThreePoints(source);
@@ -286,7 +341,7 @@ private slots:
         QCOMPARE(zor::test::ReadAll(disk.Folder() / "run.kelzord"), old);
         QCOMPARE(zor::test::FolderNames(disk.Folder()), (std::vector<std::string>{"filler", "run.kelzord"}));
         QCOMPARE(zor::RecordFileMessage(zor::RecordFileStatus::SaveFailed, path, false, reason),
-                 QString("run.kelzord\nFailed to save document.\nNo space left on device"));
+                 path + "\nFailed to save document.\nNo space left on device");
     }
 
     void failedSaveKeepsTheFileThatWasThere() {

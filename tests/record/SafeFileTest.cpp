@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <future>
 #include <string>
 
 #include "FileSystemFaults.h"
@@ -165,6 +166,48 @@ TEST_F(SafeFileTest, DevicesAreWrittenNotReplaced) {
     EXPECT_TRUE(null.InPlace());
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// Seen: "-o fifo.csv" with no program reading the pipe waited in open() for ever.
+TEST_F(SafeFileTest, APipeWithoutAReaderIsRefusedAndOneWithAReaderIsWritten) {
+    const fs::path pipe = folder / "fifo.csv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    SafeFile unread(pipe);
+    EXPECT_FALSE(unread.Open());
+    EXPECT_EQ(unread.Error().value(), ENXIO);
+
+    std::future<std::string> reader = std::async(std::launch::async, [&pipe] { return ReadAll(pipe); });
+    // The reader's open and ours meet in any order: a writer that came first is refused and tries again.
+    bool written = false;
+    for (int attempt = 0; attempt < 6000 && !written; ++attempt) {
+        SafeFile file(pipe);
+        written = Save(file, "1.00,2.0000\r\n", 4);
+        if (!written) {
+            ASSERT_EQ(file.Error().value(), ENXIO) << file.Error().message();
+            ::usleep(10000);
+        }
+    }
+    ASSERT_TRUE(written);
+    EXPECT_EQ(reader.get(), "1.00,2.0000\r\n");
+    EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// Everything written and synced, then the name cannot be taken (here a folder now stands there): the
+// failure is the rename's, the folder stays and no temporary file is left.
+TEST_F(SafeFileTest, AFailedRenameIsToldApartFromAFailedWrite) {
+    const fs::path target = folder / "run.csv";
+    SafeFile file(target);
+    ASSERT_TRUE(file.Open());
+    ASSERT_TRUE(file.Write("abc", 3));
+    fs::create_directories(target / "inside");
+    EXPECT_FALSE(file.Commit());
+    EXPECT_TRUE(file.FailedAtRename());
+    EXPECT_TRUE(fs::is_directory(target / "inside"));
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"run.csv"}));
+
+    SafeFile full("/dev/full");
+    EXPECT_FALSE(Save(full, "lost", 4));
+    EXPECT_FALSE(full.FailedAtRename());
 }
 
 TEST_F(SafeFileTest, AMissingFolderIsReported) {
