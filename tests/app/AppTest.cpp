@@ -447,6 +447,35 @@ private slots:
         QCOMPARE(app.ExitInstance(0), 0);
     }
 
+    // A stop signal while a dialog is open (the About box) cancels the dialog, closes the window and leaves
+    // every event loop, so that main() goes on to the exit, which stores the placement; a repeated signal
+    // changes nothing.
+    void stopSignalClosesAnOpenDialogAndTheWindow() {
+        CTestZorApp app;
+        QVERIFY(app.InitInstance(zor::CommandLine{}));
+        bool aboutShown = false;
+        bool aboutReturned = false;
+        QTimer::singleShot(0, &app, [&] {
+            QTimer::singleShot(0, &app, [&] {
+                aboutShown = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget()) != nullptr;
+                app.OnStopSignal();
+                app.OnStopSignal();
+            });
+            app.OnAppAbout();
+            aboutReturned = true;
+        });
+        QTimer::singleShot(60000, &app, [] { QCoreApplication::exit(1); });  // a hang fails, not blocks
+        QCOMPARE(QApplication::exec(), 0);
+        // The last window's close also asked to quit; that request must not reach the tests that follow.
+        QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+        QVERIFY(aboutShown);
+        QVERIFY(aboutReturned);
+        QVERIFY(!app.GetMainWnd()->isVisible());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(app.ExitInstance(0), 0);
+        QCOMPARE(StoredPlacement(), QRect(0, 0, 700, 600));
+    }
+
     void commandLineIsUnderstood_data() {
         using Action = zor::CommandLine::Action;
         QTest::addColumn<QStringList>("arguments");
