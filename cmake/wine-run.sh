@@ -31,7 +31,8 @@ case "${1:-}" in
   --start)
     mkdir -p "$WINEPREFIX"
     # The server goes into the background by itself; its output must not hold the caller's pipes open.
-    "$wineserver" -p </dev/null >/dev/null 2>&1
+    # One that is already running for the prefix makes this fail, and is as good.
+    "$wineserver" -p </dev/null >/dev/null 2>&1 || true
     "$wine" wineboot -i </dev/null >/dev/null 2>&1
     ;;
   --stop)
