@@ -167,6 +167,21 @@ BOOL OnInterface(WINUSB_INTERFACE_HANDLE handle, Call call) {
     return call(devices, *itf) ? TRUE : FailAsDevice(devices);
 }
 
+// A synchronous transfer: overlapped ones are not emulated; the count is reported whether or not it failed.
+template <typename Move>
+BOOL Transfer(WINUSB_INTERFACE_HANDLE handle, PUCHAR data, ULONG length, PULONG transferred, LPOVERLAPPED overlapped,
+              Move move) {
+    if (overlapped != nullptr) return Fail(kErrorNotSupported);
+    if (data == nullptr && length != 0) return Fail(kErrorInvalidParameter);
+    if (transferred != nullptr) *transferred = 0;
+    return OnInterface(handle, [&](Platform& devices, Interface& itf) {
+        std::uint32_t done = 0;
+        const bool ok = move(devices, itf, done);
+        if (transferred != nullptr) *transferred = done;
+        return ok;
+    });
+}
+
 }  // namespace
 
 // The entry points, under names of their own; winusb.def exports them under WinUSB's names.
@@ -260,32 +275,22 @@ BOOL WINAPI KelEmulated_WinUsb_SetPipePolicy(WINUSB_INTERFACE_HANDLE handle, UCH
 }
 
 BOOL WINAPI KelEmulated_WinUsb_WritePipe(WINUSB_INTERFACE_HANDLE handle, UCHAR pipe, PUCHAR data, ULONG length,
-                              PULONG transferred, LPOVERLAPPED overlapped) {
-    if (overlapped != nullptr) return Fail(kErrorNotSupported);
-    if (data == nullptr && length != 0) return Fail(kErrorInvalidParameter);
-    if (transferred != nullptr) *transferred = 0;
-    return OnInterface(handle, [&](Platform& devices, Interface& itf) {
-        std::uint32_t done = 0;
-        const bool ok = devices.WritePipe(itf.iface, pipe, data, length, done);
-        if (transferred != nullptr) *transferred = done;
-        return ok;
-    });
+                                         PULONG transferred, LPOVERLAPPED overlapped) {
+    return Transfer(handle, data, length, transferred, overlapped,
+                    [&](Platform& devices, Interface& itf, std::uint32_t& done) {
+                        return devices.WritePipe(itf.iface, pipe, data, length, done);
+                    });
 }
 
 BOOL WINAPI KelEmulated_WinUsb_ReadPipe(WINUSB_INTERFACE_HANDLE handle, UCHAR pipe, PUCHAR data, ULONG length,
-                             PULONG transferred, LPOVERLAPPED overlapped) {
-    if (overlapped != nullptr) return Fail(kErrorNotSupported);
-    if (data == nullptr && length != 0) return Fail(kErrorInvalidParameter);
-    if (transferred != nullptr) *transferred = 0;
-    return OnInterface(handle, [&](Platform& devices, Interface& itf) {
-        const auto it = itf.timeouts.find(pipe);
-        const std::uint32_t limit =
-            it == itf.timeouts.end() || it->second == 0 ? kel::platform::kNoReadLimit : it->second;
-        std::uint32_t done = 0;
-        const bool ok = devices.ReadPipe(itf.iface, pipe, data, length, done, limit);
-        if (transferred != nullptr) *transferred = done;
-        return ok;
-    });
+                                        PULONG transferred, LPOVERLAPPED overlapped) {
+    return Transfer(handle, data, length, transferred, overlapped,
+                    [&](Platform& devices, Interface& itf, std::uint32_t& done) {
+                        const auto it = itf.timeouts.find(pipe);
+                        const std::uint32_t limit =
+                            it == itf.timeouts.end() || it->second == 0 ? kel::platform::kNoReadLimit : it->second;
+                        return devices.ReadPipe(itf.iface, pipe, data, length, done, limit);
+                    });
 }
 
 BOOL WINAPI KelEmulated_WinUsb_FlushPipe(WINUSB_INTERFACE_HANDLE handle, UCHAR pipe) {
