@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12; does nothing when all is present.
+# --windows: what cross-building the device library for Windows and testing it under Wine need instead.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,15 @@ packages=(
   xvfb xauth fonts-noto-cjk locales
   appstream groff-base
 )
+
+if [ "${1:-}" = "--windows" ]; then
+  packages=(
+    cmake ninja-build
+    g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+    googletest
+    wine64
+  )
+fi
 
 # Tests check that numbers keep their decimal point under a locale that writes a comma.
 locales=(de_DE.UTF-8)
@@ -29,6 +39,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+[ "${1:-}" = "--windows" ] && exit 0
 for l in "${locales[@]}"; do
   locale -a 2>/dev/null | grep -qix "${l/UTF-8/utf8}" && continue
   $sudo localedef -i "${l%%.*}" -f UTF-8 "$l"

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
 # --sanitize builds into build-asan with AddressSanitizer and UndefinedBehaviorSanitizer.
+# --windows cross-builds the device library, its demo and its tests for Windows into build-win and runs
+# the tests under Wine.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${1:-}" = "--windows" ]; then
+  "$top/scripts/setup.sh" --windows
+  "$top/scripts/configure.sh" "$top/build-win" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake"
+  cmake --build "$top/build-win"
+  exec ctest --test-dir "$top/build-win" --output-on-failure -j2
+fi
 build="$top/build-test"
 extra=()
 if [ "${1:-}" = "--sanitize" ]; then

@@ -7,7 +7,9 @@
 #ifndef KELDEVICECTRL_H
 #define KELDEVICECTRL_H
 
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(KELDEVICECTRL_STATIC)
+#  define KELDEVICECTRL_API
+#elif defined(_WIN32)
 #  if defined(KELDEVICECTRL_BUILD)
 #    define KELDEVICECTRL_API __declspec(dllexport)
 #  else

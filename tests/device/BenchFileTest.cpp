@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 namespace kel::sim {
 namespace {
@@ -200,21 +202,26 @@ TEST(BenchFile, OnlyARegularFileOfBoundedSizeIsRead) {
     };
     const std::string atLimit = write("at_limit.txt", kMaxBenchFileBytes);
     const std::string aboveLimit = write("above_limit.txt", kMaxBenchFileBytes + 1);
+#if !defined(_WIN32)
     std::filesystem::create_symlink(atLimit, dir / "link.txt");
     const std::string fifo = (dir / "fifo").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+#endif
 
     struct Case {
         std::string path;
         const char* words;  // nullptr: read as a bench with one module
     } cases[] = {
         {atLimit, nullptr},
-        {(dir / "link.txt").string(), nullptr},
         {aboveLimit, "is larger than 1 MB (1048576 bytes)"},
         {(dir / "folder").string(), "is a folder, not a bench file"},
+#if !defined(_WIN32)
+        {(dir / "link.txt").string(), nullptr},
         {"/dev/zero", "is not a regular file"},
         {fifo, "is not a regular file"},
         {"/nonexistent/bench.txt", "cannot be read: No such file or directory"},
+#endif
+        {"/nonexistent/bench.txt", "cannot be read"},
     };
     for (const Case& c : cases) {
         Bench bench;

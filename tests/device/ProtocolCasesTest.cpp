@@ -1,6 +1,6 @@
 // The shared protocol table against the recording backend: every case whole, and board replies also in
-// pieces of at most five bytes.
-#include "FakePlatform.h"
+// pieces of at most five bytes. The program it is built into decides the route to the fake (FakeRoute.h).
+#include "FakeRoute.h"
 #include "ProtocolCases.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ protected:
     }
 
     FakePlatform fake_;
-    ScopedPlatform scope_{fake_};
+    std::unique_ptr<FakeRoute> route_ = RouteTo(fake_);
 };
 
 TEST_P(ProtocolCaseTest, SendsExactlyTheseTransfersAndDecodesTheReply) {

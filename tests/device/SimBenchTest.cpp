@@ -1,6 +1,7 @@
 // The simulated bench behind the library: devices that answer as devices do, a board queue that fills
 // with (injected) time, and the fault switches.
 #include "FakePlatform.h"
+#include "ScopedEnvironment.h"
 #include "sim/SimPlatform.h"
 
 #include <KelDeviceCtrl.h>
@@ -402,15 +403,19 @@ TEST(SimEnvironment, ARefusedBenchFileGivesNoDevicesAndOneLine) {
         std::string line;
     } cases[] = {
         {path, path + ":4: unknown board key 'bogus'"},
+#if !defined(_WIN32)
         {"/dev/zero", "/dev/zero: is not a regular file"},  // would be read without end
+#endif
         {::testing::TempDir(), ::testing::TempDir() + ": is a folder, not a bench file"},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(setenv("KEL_SIM_BENCH", c.file.c_str(), 1), 0);
         ::testing::internal::CaptureStderr();
-        const auto platform = platform::CreateSimPlatform();
+        const auto platform = [&] {
+            test::ScopedEnvironment env;
+            env.Set("KEL_SIM_BENCH", c.file);
+            return platform::CreateSimPlatform();
+        }();
         const std::string said = ::testing::internal::GetCapturedStderr();
-        unsetenv("KEL_SIM_BENCH");
         std::string found;
         EXPECT_FALSE(platform->FindDevicePath(platform::DeviceClass::Module, 0, found)) << c.file;
         EXPECT_FALSE(platform->FindDevicePath(platform::DeviceClass::Board, 0, found)) << c.file;

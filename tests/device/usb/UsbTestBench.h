@@ -4,15 +4,13 @@
 #define KEL_TESTS_DEVICE_USB_USBTESTBENCH_H
 
 #include "EmulatedUsb.h"
+#include "ScopedEnvironment.h"
 
 #include "platform/Platform.h"
 #include "platform/usb/UsbTimeouts.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <map>
-#include <optional>
 #include <string>
 
 namespace kel::test::usb {
@@ -22,27 +20,7 @@ inline constexpr std::uint16_t kModulePid = 0x0d01;
 inline constexpr std::uint16_t kBoardVid = 0x1209;
 inline constexpr std::uint16_t kBoardPid = 0x0d02;
 
-// Sets environment variables for one test and puts the old values back afterwards.
-class ScopedEnvironment {
-public:
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
-        }
-    }
-    void Set(const std::string& name, const std::optional<std::string>& value) {
-        if (!saved_.contains(name)) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value) setenv(name.c_str(), value->c_str(), 1);
-        else unsetenv(name.c_str());
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
+using kel::test::ScopedEnvironment;
 
 inline DeviceSpec ModuleSpec(std::uint8_t port, std::uint8_t address) {
     DeviceSpec s;
