@@ -6,6 +6,7 @@
 
 #include "ChannelInfo.h"
 #include "ClassicNumber.h"
+#include "DeviceBackend.h"
 #include "ReadingText.h"
 
 namespace zor {
@@ -63,6 +64,7 @@ void AcquisitionCycle::JournalRunStart() {
     run.lower = m_doc.m_dLower;
     run.firstIndex = m_doc.m_nCount;
     run.startElapsed = m_state.m_dElapsed;
+    run.simulated = SimulatedBenchInUse();
     for (int ch = 0; ch < kChannelCount; ++ch) {
         run.controlVolt[ch] = m_doc.m_dControlVolt[ch];
         run.present[ch] = m_state.m_bPresent[ch] != 0;

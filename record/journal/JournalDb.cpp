@@ -31,7 +31,8 @@ CREATE TABLE IF NOT EXISTS run(
   lower REAL NOT NULL,
   first_index INTEGER NOT NULL,
   start_elapsed REAL NOT NULL,
-  continues INTEGER NOT NULL DEFAULT 0
+  continues INTEGER NOT NULL DEFAULT 0,
+  simulated INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE IF NOT EXISTS run_channel(
   run INTEGER NOT NULL,
@@ -79,10 +80,27 @@ bool QueryInt(sqlite3* db, const char* sql, std::int64_t* value, std::string* er
     return false;
 }
 
+// Journals written before runs said whether they were simulated get the column, each run saying "no";
+// the version stays, so that a program of that time still reads the journal (it ignores the column).
+bool AddSimulatedColumn(sqlite3* db, std::string* error) {
+    std::int64_t present = 0;
+    if (!QueryInt(db, "SELECT COUNT(*) FROM pragma_table_info('run') WHERE name = 'simulated'", &present, error)) {
+        return false;
+    }
+    if (present != 0) return true;
+    // Another program may add it at the same moment; what counts is that it is there afterwards.
+    Execute(db, "ALTER TABLE run ADD COLUMN simulated INTEGER NOT NULL DEFAULT 0", nullptr);
+    if (!QueryInt(db, "SELECT COUNT(*) FROM pragma_table_info('run') WHERE name = 'simulated'", &present, error)) {
+        return false;
+    }
+    if (present == 0 && error) *error = "the journal's runs cannot be marked as simulated: " + LastError(db);
+    return present != 0;
+}
+
 bool PrepareSchema(sqlite3* db, std::string* error) {
     std::int64_t version = 0;
     if (!QueryInt(db, "PRAGMA user_version", &version, error)) return false;
-    if (version == kSchemaVersion) return true;
+    if (version == kSchemaVersion) return AddSimulatedColumn(db, error);
     if (version != 0) {
         if (error) *error = "the journal was written by another version (schema " + std::to_string(version) + ")";
         return false;

@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kRunColumns[] =
     "SELECT id, started, ended, ending, interval, upper, lower, first_index, start_elapsed, continues,"
-    " (SELECT COUNT(*) FROM point WHERE point.run = run.id) FROM run ";
+    " (SELECT COUNT(*) FROM point WHERE point.run = run.id), simulated FROM run ";
 
 RunInfo ReadRunRow(const Statement& row) {
     RunInfo run;
@@ -33,6 +33,7 @@ RunInfo ReadRunRow(const Statement& row) {
     run.settings.startElapsed = row.Double(8);
     run.continues = row.Int(9);
     run.points = row.Int(10);
+    run.settings.simulated = row.Int(11) != 0;
     return run;
 }
 
