@@ -22,10 +22,13 @@ std::string RunLine(const RunInfo& run, bool json) {
     if (json) {
         return "{\"run\":" + id + ",\"started\":\"" + run.started + "\",\"interval\":" +
                ShortestNumber(run.settings.interval) + ",\"points\":" + points + ",\"end\":\"" + RunEndName(run.end) +
-               "\",\"kept\":" + (kept ? "true" : "false") + "}";
+               "\",\"kept\":" + (kept ? "true" : "false") + ",\"simulated\":" +
+               (run.settings.simulated ? "true" : "false") + "}";
     }
+    // A run on the simulated bench says so, so that nobody takes its points for a measurement.
     return id + "  " + run.started + "  interval " + ShortestNumber(run.settings.interval) + " s  " + points +
-           " points  " + RunEndName(run.end) + (kept ? "  kept until restored or declined" : "");
+           " points  " + RunEndName(run.end) + (run.settings.simulated ? "  simulated" : "") +
+           (kept ? "  kept until restored or declined" : "");
 }
 
 int RunRuns(const RunsOptions& options) {

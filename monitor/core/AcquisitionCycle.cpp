@@ -6,6 +6,7 @@
 
 #include "ChannelInfo.h"
 #include "ClassicNumber.h"
+#include "DeviceBackend.h"
 #include "ReadingText.h"
 
 namespace zor {
@@ -85,6 +86,7 @@ void AcquisitionCycle::JournalRunStart() {
     m_run.lower = m_doc.m_dLower;
     m_run.firstIndex = m_doc.m_nCount;
     m_run.startElapsed = m_state.m_dElapsed;
+    m_run.simulated = SimulatedBenchInUse();
     std::copy(std::begin(m_doc.m_dControlVolt), std::end(m_doc.m_dControlVolt), m_run.recordVolt);
     m_log->BeginRun(m_run);
 }

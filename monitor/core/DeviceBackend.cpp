@@ -25,6 +25,11 @@ void UnsetEnvironment(const char* name) {
 
 }  // namespace
 
+bool SimulatedBenchInUse() {
+    const char* backend = std::getenv("KEL_DEVICE_BACKEND");
+    return backend != nullptr && std::string(backend) == "sim";
+}
+
 bool SelectSimulatedBench(const std::string& benchFile, std::string* problem) {
     if (!benchFile.empty()) {
         kel::sim::Bench bench;

@@ -20,7 +20,8 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;
 
 // One row per run; its channels (presence, control voltages, serial) and its points in their own tables.
-// A run that did not end is "answered" once the operator restored or declined it.
+// A run that did not end is "answered" once the operator restored or declined it; a simulated run's points
+// came from the simulated bench, not from devices.
 constexpr char kSchema[] = R"sql(
 CREATE TABLE IF NOT EXISTS run(
   id INTEGER PRIMARY KEY,
@@ -33,7 +34,8 @@ CREATE TABLE IF NOT EXISTS run(
   first_index INTEGER NOT NULL,
   start_elapsed REAL NOT NULL,
   continues INTEGER NOT NULL DEFAULT 0,
-  answered INTEGER NOT NULL DEFAULT 0
+  answered INTEGER NOT NULL DEFAULT 0,
+  simulated INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE IF NOT EXISTS run_channel(
   run INTEGER NOT NULL,
@@ -55,10 +57,12 @@ PRAGMA user_version = 2;
 )sql";
 
 // Version 1 journaled the record's control voltages as the channels' (now the devices' own, read at
-// Start, with the record's beside them), and marked an answered run only by its ending 'interrupted'.
+// Start, with the record's beside them), marked an answered run only by its ending 'interrupted', and did
+// not say whether a run was simulated (its runs are taken as not).
 constexpr char kVersion1To2[] = R"sql(
 ALTER TABLE run ADD COLUMN answered INTEGER NOT NULL DEFAULT 0;
 UPDATE run SET answered = 1 WHERE ending = 'interrupted';
+ALTER TABLE run ADD COLUMN simulated INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE run_channel ADD COLUMN record_volt REAL;
 UPDATE run_channel SET record_volt = control_volt;
 PRAGMA user_version = 2;

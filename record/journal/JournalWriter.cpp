@@ -317,6 +317,7 @@ private:
         insert.Bind(1, std::string_view(journal::UtcNow())).Bind(2, settings.interval).Bind(3, settings.upper);
         insert.Bind(4, settings.lower).Bind(5, settings.firstIndex).Bind(6, settings.startElapsed);
         insert.Bind(7, m_state.current->continues);
+        insert.Bind(8, settings.simulated ? 1 : 0);
         if (!insert.Run()) return false;
         const std::int64_t id = sqlite3_last_insert_rowid(m_db);
         m_batch.created.push_back(id);
@@ -376,8 +377,8 @@ private:
         explicit Statements(sqlite3* db)
             : point(db, "INSERT OR REPLACE INTO point(run, idx, time, v0, v1, v2, v3, v4, v5, v6, v7)"
                         " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"),
-              run(db, "INSERT INTO run(started, interval, upper, lower, first_index, start_elapsed, continues)"
-                      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+              run(db, "INSERT INTO run(started, interval, upper, lower, first_index, start_elapsed, continues,"
+                      " simulated) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
               channel(db, "INSERT INTO run_channel(run, ch, present, control_volt, serial, record_volt)"
                           " VALUES(?1, ?2, ?3, ?4, ?5, ?6)"),
               end(db, "UPDATE run SET ending = ?1, ended = ?2 WHERE id = ?3 AND ending = 'open'") {}

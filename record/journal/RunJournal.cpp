@@ -17,21 +17,22 @@ using journal::Statement;
 namespace {
 
 // What the columns are called in a journal of the given schema: version 1 knew an answered run only by its
-// ending, and journaled the record's control voltages as the channels'.
+// ending, journaled the record's control voltages as the channels', and did not mark simulated runs.
 struct Columns {
     const char* answered;
     const char* recordVolt;
+    const char* simulated;
 };
 
 Columns ColumnsOf(int version) {
-    if (version == 1) return {"(ending = 'interrupted')", "control_volt"};
-    return {"answered", "COALESCE(record_volt, control_volt)"};
+    if (version == 1) return {"(ending = 'interrupted')", "control_volt", "0"};
+    return {"answered", "COALESCE(record_volt, control_volt)", "simulated"};
 }
 
 std::string RunQuery(const Columns& columns, const std::string& tail) {
     return std::string("SELECT id, started, ended, ending, interval, upper, lower, first_index, start_elapsed, "
                        "continues, (SELECT COUNT(*) FROM point WHERE point.run = run.id), ") +
-           columns.answered + " FROM run " + tail;
+           columns.answered + ", " + columns.simulated + " FROM run " + tail;
 }
 
 RunInfo ReadRunRow(const Statement& row) {
@@ -48,6 +49,7 @@ RunInfo ReadRunRow(const Statement& row) {
     run.continues = row.Int(9);
     run.points = row.Int(10);
     run.answered = row.Int(11) != 0;
+    run.settings.simulated = row.Int(12) != 0;
     return run;
 }
 

@@ -53,6 +53,7 @@ struct RunSettings {
     std::string serial[kJournalChannels];       // each present channel's device serial, as the device gave it
     int firstIndex = 0;                         // the record's point count when the run started
     double startElapsed = 0.0;                  // the time stamp its first point gets, seconds
+    bool simulated = false;                     // measured on the simulated bench, not on real devices
 };
 
 struct RunInfo {

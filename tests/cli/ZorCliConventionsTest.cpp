@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <sqlite3.h>
+
 #include "CsvWriter.h"
 #include "MeasurePlan.h"
 #include "RecordFile.h"
@@ -210,6 +212,53 @@ TEST_F(ZorCli, BashCompletionKnowsTheCommandsAndOptions) {
     std::string help;
     ASSERT_EQ(RunZorCli({"--help"}, {}, &help, nullptr), 0);
     EXPECT_EQ(help.find("completion"), std::string::npos) << help;
+}
+
+}  // namespace
+}  // namespace zor::test
+
+namespace zor::test {
+namespace {
+
+// Runs on the simulated bench are marked as such; a journal written before runs said so lists its runs
+// as they were (not simulated) and takes new ones with the mark.
+TEST_F(ZorCli, SimulatedRunsAreMarkedInTheJournalOldJournalsIncluded) {
+    const fs::path journal = dir / "state" / "Zor" / "journal.sqlite3";
+    fs::create_directories(journal.parent_path());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(journal.c_str(), &db), SQLITE_OK);
+    const char* const before = R"sql(
+CREATE TABLE run(id INTEGER PRIMARY KEY, started TEXT NOT NULL, ended TEXT, ending TEXT NOT NULL DEFAULT 'open',
+  interval REAL NOT NULL, upper REAL NOT NULL, lower REAL NOT NULL, first_index INTEGER NOT NULL,
+  start_elapsed REAL NOT NULL, continues INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE run_channel(run INTEGER NOT NULL, ch INTEGER NOT NULL, present INTEGER NOT NULL,
+  control_volt REAL NOT NULL, serial TEXT NOT NULL, PRIMARY KEY(run, ch)) WITHOUT ROWID;
+CREATE TABLE point(run INTEGER NOT NULL, idx INTEGER NOT NULL, time REAL NOT NULL,
+  v0 REAL, v1 REAL, v2 REAL, v3 REAL, v4 REAL, v5 REAL, v6 REAL, v7 REAL, PRIMARY KEY(run, idx)) WITHOUT ROWID;
+INSERT INTO run(started, ended, ending, interval, upper, lower, first_index, start_elapsed)
+  VALUES('2026-01-02T03:04:05.006Z', '2026-01-02T03:05:05.006Z', 'stop', 1.0, 1.0, 0.0, 0, 0.0);
+PRAGMA user_version = 1;
+)sql";
+    ASSERT_EQ(sqlite3_exec(db, before, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    std::string out;
+    std::string err;
+    ASSERT_EQ(RunZorCli({"measure", "--simulate=" + kModulesBench, "--interval", "0.1", "--points", "1", "-o", "-"}, {},
+                        nullptr, &err),
+              0)
+        << err;
+    ASSERT_EQ(RunZorCli({"runs"}, {}, &out, &err), 0) << err;
+    const auto newline = out.find('\n');
+    ASSERT_NE(newline, std::string::npos) << out;
+    EXPECT_EQ(out.substr(0, newline + 1), "1  2026-01-02T03:04:05.006Z  interval 1 s  0 points  stop\n");
+    EXPECT_TRUE(out.ends_with("  1 points  stop  simulated\n")) << out;
+    ASSERT_EQ(RunZorCli({"runs", "--json"}, {}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("\"run\":1,\"started\":\"2026-01-02T03:04:05.006Z\",\"interval\":1,\"points\":0,\"end\":\"stop\","
+                       "\"simulated\":false}\n"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(out.ends_with("\"points\":1,\"end\":\"stop\",\"kept\":false,\"simulated\":true}\n")) << out;
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST_F(ZorCli, StreamsPointsWhileRunningAndCtrlCStillWritesTheFile) {
     std::string runs;
     ASSERT_EQ(RunZorCli({"runs"}, {}, &runs, nullptr), 0);
     const std::string points = std::to_string(std::count(file.begin(), file.end(), '\n'));
-    EXPECT_TRUE(runs.ends_with("  " + points + " points  stop\n")) << runs;
+    EXPECT_TRUE(runs.ends_with("  " + points + " points  stop  simulated\n")) << runs;
 }
 
 // Whatever ends a run from outside, it ends as Ctrl+C ends it: a reader that closes the pipe after two
@@ -204,7 +204,7 @@ TEST_F(ZorCli, ARunEndedFromOutsideWritesItsFilesAndEndsItsJournalRun) {
 
         std::string runs;
         ASSERT_EQ(RunZorCli({"runs"}, {}, &runs, nullptr), 0);
-        EXPECT_TRUE(runs.ends_with("  " + std::to_string(points) + " points  stop\n")) << runs;
+        EXPECT_TRUE(runs.ends_with("  " + std::to_string(points) + " points  stop  simulated\n")) << runs;
     }
 }
 
@@ -250,8 +250,9 @@ TEST_F(ZorCli, MeasureJournalsItsRunForRunsAndRecover) {
     ASSERT_EQ(RunZorCli({"runs"}, {}, &out, &err), 0) << err;
     // The start is the clock's: only its form is fixed.
     const std::string started = "2026-12-15T08:00:50.123Z";
-    ASSERT_EQ(out.size(), started.size() + 36) << out;
-    EXPECT_EQ(out.substr(0, 3) + out.substr(3 + started.size()), "1    interval 0.1 s  5 points  stop\n");
+    // The bench was the simulated one, and the listing says so.
+    ASSERT_EQ(out.size(), started.size() + 47) << out;
+    EXPECT_EQ(out.substr(0, 3) + out.substr(3 + started.size()), "1    interval 0.1 s  5 points  stop  simulated\n");
     EXPECT_TRUE(QDateTime::fromString(QString::fromStdString(out.substr(3, started.size())), Qt::ISODateWithMs).isValid())
         << out;
 
@@ -444,9 +445,9 @@ TEST_F(ZorCli, RunsAndRecoverReadTheJournalAsItIs) {
               "");
     ASSERT_EQ(RunZorCli({"runs"}, {}, &out, &err), 0) << err;
     EXPECT_EQ(out.substr(0, 3), "0  ") << out;
-    EXPECT_NE(out.find("3 points  open  kept until restored or declined\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("3 points  open  simulated  kept until restored or declined\n"), std::string::npos) << out;
     ASSERT_EQ(RunZorCli({"runs", "--json"}, {}, &out, &err), 0) << err;
-    EXPECT_NE(out.find("\"end\":\"open\",\"kept\":true}"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"end\":\"open\",\"kept\":true,\"simulated\":true}"), std::string::npos) << out;
     ASSERT_EQ(RunZorCli({"recover", "0", "-o", In("b.csv")}, {}, &out, &err), 0) << err;
     EXPECT_EQ(ReadFile(dir / "b.csv"), ReadFile(dir / "a.csv"));
 }
