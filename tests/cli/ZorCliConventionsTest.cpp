@@ -255,7 +255,7 @@ PRAGMA user_version = 1;
     EXPECT_TRUE(out.ends_with("  1 points  stop  simulated\n")) << out;
     ASSERT_EQ(RunZorCli({"runs", "--json"}, {}, &out, &err), 0) << err;
     EXPECT_NE(out.find("\"run\":1,\"started\":\"2026-01-02T03:04:05.006Z\",\"interval\":1,\"points\":0,\"end\":\"stop\","
-                       "\"simulated\":false}\n"),
+                       "\"kept\":false,\"simulated\":false}\n"),
               std::string::npos)
         << out;
     EXPECT_TRUE(out.ends_with("\"points\":1,\"end\":\"stop\",\"kept\":false,\"simulated\":true}\n")) << out;

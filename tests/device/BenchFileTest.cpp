@@ -219,9 +219,8 @@ TEST(BenchFile, OnlyARegularFileOfBoundedSizeIsRead) {
         {(dir / "link.txt").string(), nullptr},
         {"/dev/zero", "is not a regular file"},
         {fifo, "is not a regular file"},
-        {"/nonexistent/bench.txt", "cannot be read: No such file or directory"},
 #endif
-        {"/nonexistent/bench.txt", "cannot be read"},
+        {"/nonexistent/bench.txt", "cannot be read: No such file or directory"},
     };
     for (const Case& c : cases) {
         Bench bench;
