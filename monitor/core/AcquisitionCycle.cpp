@@ -6,6 +6,7 @@
 
 #include "ChannelInfo.h"
 #include "ClassicNumber.h"
+#include "DeviceThread.h"
 #include "ReadingText.h"
 
 namespace zor {
@@ -34,7 +35,21 @@ void StampPointsAsStored(CTestZorDoc& doc) {
     }
 }
 
+Presence PresenceOf(const MonitorState& state) {
+    Presence presence;
+    std::copy(std::begin(state.m_bPresent), std::end(state.m_bPresent), std::begin(presence.present));
+    return presence;
+}
+
 StartResult AcquisitionCycle::Start(std::string_view intervalText) {
+    if (BeginStart(intervalText) == StartResult::IntervalRefused) return StartResult::IntervalRefused;
+    ArmBoardPorts();
+    // Only for the journal: a run without one asks the devices nothing more than it always did.
+    CompleteStart(m_log != nullptr ? ReadRunSerials(PresenceOf(m_state)) : RunSerials{});
+    return StartResult::Started;
+}
+
+StartResult AcquisitionCycle::BeginStart(std::string_view intervalText) {
     double interval = 0.0;
     if (!IntervalFromText(intervalText, &interval)) return StartResult::IntervalRefused;
     const int ticks = TicksPerInterval(interval);
@@ -45,36 +60,45 @@ StartResult AcquisitionCycle::Start(std::string_view intervalText) {
     m_state.m_nTickCountdown = ticks;
     m_fullReported = false;
     m_catchUp = false;
+    m_runJournaled = false;
     std::fill(std::begin(m_lastBoardReading), std::end(m_lastBoardReading), 0.0);
-    ArmBoardPorts();
-    // The serials are read before the schedule starts, so their exchanges do not make the first tick late.
-    JournalRunStart();
-    m_schedule.Start();
     return StartResult::Started;
+}
+
+RunSerials AcquisitionCycle::ReadRunSerials(const Presence& presence) {
+    RunSerials serials;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (!presence.present[ch]) continue;
+        DeviceThread::Talking(ch);
+        if (ch < kModuleChannels) {
+            const std::string serial = GetModuleSerialText(m_reader.Modules(), ch);
+            serials.serial[ch] = Latin1ToUtf8(serial.data(), serial.size());
+        } else {
+            serials.serial[ch] = GetBoardSerialText(m_reader.Boards(), ch - kModuleChannels);
+        }
+    }
+    return serials;
 }
 
 // The run row says what was measured with what: the settings and each present channel's device serial,
 // in UTF-8 as the program shows it.
-void AcquisitionCycle::JournalRunStart() {
-    if (m_log == nullptr) return;
-    RunSettings run;
-    run.interval = m_doc.m_dInterval;
-    run.upper = m_doc.m_dUpper;
-    run.lower = m_doc.m_dLower;
-    run.firstIndex = m_doc.m_nCount;
-    run.startElapsed = m_state.m_dElapsed;
-    for (int ch = 0; ch < kChannelCount; ++ch) {
-        run.controlVolt[ch] = m_doc.m_dControlVolt[ch];
-        run.present[ch] = m_state.m_bPresent[ch] != 0;
-        if (!run.present[ch]) continue;
-        if (ch < kModuleChannels) {
-            const std::string serial = GetModuleSerialText(m_reader.Modules(), ch);
-            run.serial[ch] = Latin1ToUtf8(serial.data(), serial.size());
-        } else {
-            run.serial[ch] = GetBoardSerialText(m_reader.Boards(), ch - kModuleChannels);
+void AcquisitionCycle::CompleteStart(const RunSerials& serials) {
+    if (m_log != nullptr) {
+        RunSettings run;
+        run.interval = m_doc.m_dInterval;
+        run.upper = m_doc.m_dUpper;
+        run.lower = m_doc.m_dLower;
+        run.firstIndex = m_doc.m_nCount;
+        run.startElapsed = m_state.m_dElapsed;
+        for (int ch = 0; ch < kChannelCount; ++ch) {
+            run.controlVolt[ch] = m_doc.m_dControlVolt[ch];
+            run.present[ch] = m_state.m_bPresent[ch] != 0;
+            if (run.present[ch]) run.serial[ch] = serials.serial[ch];
         }
+        m_log->BeginRun(run);
+        m_runJournaled = true;
     }
-    m_log->BeginRun(run);
+    m_schedule.Start();
 }
 
 // The record's eight slots as stored, so that restoring gives back the record file's bytes as well.
@@ -86,16 +110,29 @@ void AcquisitionCycle::JournalPoint(int pointIndex, double time) {
 }
 
 void AcquisitionCycle::Stop() {
+    EndRun();
+    SwitchLedsOff();
+}
+
+void AcquisitionCycle::EndRun() {
     ClearAccumulators();
     m_state.m_bRunning = 0;
     m_state.m_nTickCountdown = 2;
-    if (m_log != nullptr) m_log->EndRun(RunEnd::Stopped);
-    for (int port = 0; port < kBoardPorts; ++port) m_reader.Boards().SetLed(port, PdaLed1, LedOff);
+    if (m_log != nullptr && m_runJournaled) m_log->EndRun(RunEnd::Stopped);
+    m_runJournaled = false;
+}
+
+void AcquisitionCycle::SwitchLedsOff() {
+    for (int port = 0; port < kBoardPorts; ++port) {
+        DeviceThread::Talking(kModuleChannels + port);
+        m_reader.Boards().SetLed(port, PdaLed1, LedOff);
+    }
 }
 
 void AcquisitionCycle::ArmBoardPorts() {
     BoardAccess& boards = m_reader.Boards();
     for (int port = 0; port < kBoardPorts; ++port) {
+        DeviceThread::Talking(kModuleChannels + port);
         unsigned int count = 0;
         if (boards.ClearTimeStamp(port) != Status_Success) continue;
         if (boards.ClearQueue(port) != Status_Success) continue;
@@ -105,6 +142,24 @@ void AcquisitionCycle::ArmBoardPorts() {
 }
 
 const TickResult& AcquisitionCycle::Tick(std::string_view unit) {
+    TickReadings readings;
+    if (TickReads()) readings = ReadTick(PresenceOf(m_state));
+    return FinishTick(readings, unit);
+}
+
+TickReadings AcquisitionCycle::ReadTick(const Presence& presence) {
+    TickReadings readings;
+    readings.taken = true;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (!presence.present[ch]) continue;
+        DeviceThread::Talking(ch);
+        readings.read[ch] = true;
+        readings.channel[ch] = m_reader.Take(ch);
+    }
+    return readings;
+}
+
+const TickResult& AcquisitionCycle::FinishTick(const TickReadings& readings, std::string_view unit) {
     const int pointIndex = m_doc.m_nCount;
     // The record's interval may change under a run (a record opened meanwhile); one tick is the least.
     const int ticks = std::max(1, TicksPerInterval(m_doc.m_dInterval));
@@ -115,7 +170,7 @@ const TickResult& AcquisitionCycle::Tick(std::string_view unit) {
     std::fill(std::begin(m_result.hasLabel), std::end(m_result.hasLabel), false);
 
     m_result.rearmTimer = m_state.m_bRunning != 0;
-    if (m_state.m_nTickCountdown > 0) ReadPresentChannels();
+    if (m_state.m_nTickCountdown > 0 && readings.taken) KeepReadings(readings);
     if (m_state.m_nTickCountdown <= 0 || --m_state.m_nTickCountdown == 0) CompleteInterval(pointIndex, ticks, unit);
     // After the work, so that its cost comes out of the wait instead of being added to it.
     if (m_result.rearmTimer) {
@@ -129,10 +184,12 @@ const TickResult& AcquisitionCycle::Tick(std::string_view unit) {
 
 void AcquisitionCycle::ClearAccumulators() { std::fill(std::begin(m_state.m_dAccum), std::end(m_state.m_dAccum), 0.0); }
 
-void AcquisitionCycle::ReadPresentChannels() {
+void AcquisitionCycle::KeepReadings(const TickReadings& readings) {
     for (int ch = 0; ch < kChannelCount; ++ch) {
-        if (!m_state.m_bPresent[ch]) continue;
-        m_state.m_dAccum[ch] += ch < kModuleChannels ? m_reader.ReadChannel(ch) : ReadBoard(ch - kModuleChannels);
+        if (!readings.read[ch] || !m_state.m_bPresent[ch]) continue;
+        const ChannelReader::Reading& reading = readings.channel[ch];
+        m_reader.Note(ch, reading);
+        m_state.m_dAccum[ch] += ch < kModuleChannels ? reading.value : BoardValue(ch - kModuleChannels, reading);
     }
 }
 
@@ -141,11 +198,10 @@ void AcquisitionCycle::ReadPresentChannels() {
 // steps the stall covered (a 1 s stall in a 1 s interval stored about a tenth of the current), so they
 // repeat the late mean instead: the sum then weights it by the steps it covered. A tick on time with an
 // empty queue still adds 0.0, and so does a failed exchange.
-double AcquisitionCycle::ReadBoard(int port) {
-    const ChannelReader::BoardRead read = m_reader.ReadBoardPort(port);
-    if (read.empty && m_catchUp) return m_lastBoardReading[port];
-    m_lastBoardReading[port] = read.reading;
-    return read.reading;
+double AcquisitionCycle::BoardValue(int port, const ChannelReader::Reading& reading) {
+    if (reading.empty && m_catchUp) return m_lastBoardReading[port];
+    m_lastBoardReading[port] = reading.value;
+    return reading.value;
 }
 
 void AcquisitionCycle::CompleteInterval(int pointIndex, int ticks, std::string_view unit) {

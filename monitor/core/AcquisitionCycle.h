@@ -53,6 +53,29 @@ struct TickResult {
     std::string label[kChannelCount];
 };
 
+// The channels detection found, as the device side of a step gets them: a copy, so that the devices can
+// be read on their own thread while the form keeps its flags.
+struct Presence {
+    int present[kChannelCount] = {};
+};
+Presence PresenceOf(const MonitorState& state);
+
+// What a tick read from the devices, channel by channel; nothing of it is kept yet.
+struct TickReadings {
+    bool taken = false;                         // the tick read (its countdown was running)
+    bool read[kChannelCount] = {};              // the channel was present and read
+    ChannelReader::Reading channel[kChannelCount];
+};
+
+// The serial of each present channel's device, in UTF-8, for the journal's run row.
+struct RunSerials {
+    std::string serial[kChannelCount];
+};
+
+// Start, Stop and Tick each come in two halves: one that only talks to the devices (ArmBoardPorts,
+// ReadRunSerials, SwitchLedsOff, ReadTick) and may run on the device thread, and one that only keeps state,
+// the record and the journal (BeginStart, CompleteStart, EndRun, FinishTick) on the thread that owns them.
+// Start, Stop and Tick run both halves in the order a run has always had, for a caller on one thread.
 class AcquisitionCycle {
 public:
     // clock: the schedule's monotonic clock; empty for the system's.
@@ -65,10 +88,28 @@ public:
     StartResult Start(std::string_view intervalText);
     // Leaves a tick that is already armed to arrive: it reads once more and stores nothing.
     void Stop();
-    // Clears each board port's time stamp and queue and lights its LED; a port that fails is left alone.
-    void ArmBoardPorts();
     // unit is the operator's text for microamperes.
     const TickResult& Tick(std::string_view unit);
+
+    // Takes the interval and sets the run's state; the devices are armed next, and CompleteStart begins
+    // the journal's run and the schedule.
+    StartResult BeginStart(std::string_view intervalText);
+    // Clears each board port's time stamp and queue and lights its LED; a port that fails is left alone.
+    void ArmBoardPorts();
+    // Only what the journal's run row needs: a run without a journal does not read them.
+    RunSerials ReadRunSerials(const Presence& presence);
+    // The serials are read before the schedule starts, so their exchanges do not make the first tick late.
+    void CompleteStart(const RunSerials& serials);
+
+    // The state half of Stop; the journal's run ends, if CompleteStart began one.
+    void EndRun();
+    void SwitchLedsOff();
+
+    // Whether the coming tick reads the devices; ReadTick reads the present channels, FinishTick keeps
+    // what they gave (the readings of a tick that did not read are ignored).
+    bool TickReads() const { return m_state.m_nTickCountdown > 0; }
+    TickReadings ReadTick(const Presence& presence);
+    const TickResult& FinishTick(const TickReadings& readings, std::string_view unit);
 
     // The journal each run and each stored point go to; null for none. Not changed during a run.
     void SetRunLog(RunLog* log) { m_log = log; }
@@ -76,11 +117,10 @@ public:
 
 private:
     void ClearAccumulators();
-    void ReadPresentChannels();
-    double ReadBoard(int port);
+    void KeepReadings(const TickReadings& readings);
+    double BoardValue(int port, const ChannelReader::Reading& reading);
     void CompleteInterval(int pointIndex, int ticks, std::string_view unit);
     double LabelAverage(int ch, double average, std::string_view unit);
-    void JournalRunStart();
     void JournalPoint(int pointIndex, double time);
 
     MonitorState& m_state;
@@ -90,6 +130,7 @@ private:
     TickResult m_result;
     bool m_fullReported = false;
     bool m_catchUp = false;                  // this tick follows at once because its step was already due
+    bool m_runJournaled = false;             // the journal has this run's row, so Stop ends it
     double m_lastBoardReading[kBoardPorts] = {};  // each port's last reading of this run
     RunLog* m_log = nullptr;
 };
