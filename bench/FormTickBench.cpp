@@ -1,5 +1,5 @@
-// One whole tick as the form does it, offscreen: the form's timer handler reads the eight channels of the
-// library's simulated bench (four modules, four board ports; the fake devices answer in process), averages
+// One whole tick as the form does it, offscreen: the form's timer handler has the device thread read the
+// eight channels of the library's simulated bench (four modules, four board ports; the fake devices answer in process), averages
 // and stores a point, sets the eight reading labels, runs the limits' Update and redraws the graph, and
 // Qt then repaints what changed. Measured with the record near empty (N = 1,000) and at its capacity (the
 // last 200 points up to 1,000,000), interleaved in rounds (RoundReport.h). The module exchange's 1 ms
@@ -68,6 +68,7 @@ void BM_FormTick(benchmark::State& state) {
     form.view->OnBnClickedStart();
     for (auto _ : state) {
         form.view->OnTimer(CTestZorView::kAcquisitionTimer);
+        form.view->DrainDevices();  // the reading comes back from the device thread
         // The repaint Qt would run next; posted events only, so the re-armed timer never fires here.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     }

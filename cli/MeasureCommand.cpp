@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "CliSupport.h"
 #include "DeviceLoss.h"
+#include "DeviceThread.h"
 #include "JournalProfile.h"
 #include "JournalWriter.h"
 #include "MeasureOutputs.h"
@@ -90,6 +93,9 @@ bool LimitReached(const MeasurePlan& plan, long long ticks, int points) {
 
 enum class RunEnd { Limit, Stopped, RecordFull, StreamFailed, DeviceLost };
 
+// How often Ctrl+C is looked at while a reading is awaited.
+constexpr auto kStopCheckPeriod = std::chrono::milliseconds(50);
+
 struct RunOutcome {
     RunEnd end = RunEnd::Stopped;
     LostDevice lost;
@@ -117,7 +123,35 @@ RunEnd StreamEnd(StreamWrite written) {
     return written == StreamWrite::ReaderGone || StopRequested() ? RunEnd::Stopped : RunEnd::StreamFailed;
 }
 
-RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarnings& journal) {
+// The tick's readings come from the device thread; Ctrl+C is looked at while they are awaited, so a device
+// that holds its exchange for its whole bound does not hold the end of the run. False: asked to stop, with
+// the reading still in flight (its outcome is dropped, as the form drops a reading in flight at Stop).
+bool AwaitTickReadings(DeviceThread& deviceThread, AcquisitionCycle& cycle, const Presence& presence,
+                       TickReadings* readings) {
+    struct Read {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        TickReadings readings;
+    };
+    auto read = std::make_shared<Read>();
+    deviceThread.Post(-1, [read, &cycle, presence] {
+        TickReadings taken = cycle.ReadTick(presence);
+        const std::lock_guard lock(read->mutex);
+        read->readings = taken;
+        read->finished = true;
+        read->done.notify_one();
+    });
+    std::unique_lock lock(read->mutex);
+    while (!read->done.wait_for(lock, kStopCheckPeriod, [&read] { return read->finished; })) {
+        if (StopRequested()) return false;
+    }
+    *readings = read->readings;
+    return true;
+}
+
+RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarnings& journal,
+                    DeviceThread& deviceThread) {
     PointStream stream(plan.jsonStream, plan.csv);
     const bool streaming = std::any_of(plan.outputs.begin(), plan.outputs.end(),
                                        [](const PlannedOutput& output) { return output.kind == OutputKind::Stream; });
@@ -130,7 +164,9 @@ RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarn
     DeviceLossWatch loss;
     const std::string unit = MicroampUnitText().toStdString();
     CatchStopSignals();
-    session.devices.cycle.Start(plan.intervalText);
+    AcquisitionCycle& cycle = session.devices.cycle;
+    cycle.Start(plan.intervalText);
+    const Presence presence = PresenceOf(session.state);
     // The cycle keeps the run's schedule, as for the form: each tick says how long to wait for the next.
     const auto started = std::chrono::steady_clock::now();
     std::chrono::milliseconds wait{kTickMilliseconds};
@@ -140,7 +176,9 @@ RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarn
         std::this_thread::sleep_for(wait);
         if (StopRequested()) break;
         const int pointOfThisTick = session.doc.m_nCount;
-        const TickResult& tick = session.devices.cycle.Tick(unit);
+        TickReadings readings;
+        if (cycle.TickReads() && !AwaitTickReadings(deviceThread, cycle, presence, &readings)) break;
+        const TickResult& tick = cycle.FinishTick(readings, unit);
         wait = tick.wait;
         if (tick.fellBehind) Warn(FallingBehindText());
         journal.Report(tick.journalNotice);
@@ -167,7 +205,8 @@ RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarn
             break;
         }
     }
-    session.devices.cycle.Stop();
+    // The board LEDs go off with the release, after any reading still in flight.
+    cycle.EndRun();
     progress.Finish();
     return outcome;
 }
@@ -195,7 +234,10 @@ int RunMeasure(const MeasureCommandOptions& options) {
     }
     // The record file says what the modules measured with: their control voltages as Start reads them.
     session.devices.cycle.SetRecordReadVoltages(true);
-    const RunOutcome run = RunCycle(plan, session, warnings);
+    // Every exchange of the run and after it goes through this thread, so that a device that hangs holds
+    // neither Ctrl+C nor the files: they are written first, then the LEDs and the release wait their turn.
+    DeviceThread deviceThread;
+    const RunOutcome run = RunCycle(plan, session, warnings, deviceThread);
     const RunEnd end = run.end;
 
     int present[kChannelCount];
@@ -207,7 +249,11 @@ int RunMeasure(const MeasureCommandOptions& options) {
     // disk may take a while, and a kill that follows the stop signal after a grace period must not find
     // the files unwritten.
     const bool written = WriteRunFiles(plan.outputs, session.doc, present, plan.csv);
-    session.Release();
+    // The board LEDs go off and the devices are released after any reading still in flight.
+    deviceThread.Finish([&session] {
+        session.devices.cycle.SwitchLedsOff();
+        session.Release();
+    });
     if (journal) {
         // Everything committed before the process ends, so the journal holds the run complete.
         journal->Flush();

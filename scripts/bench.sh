@@ -10,7 +10,7 @@ build="$top/build-bench"
 rounds=${1:-5}
 "$top/scripts/setup.sh"
 "$top/scripts/configure.sh" "$build"
-cmake --build "$build" --target graph_bench csv_bench form_tick_bench tick_bench journal_bench
+cmake --build "$build" --target graph_bench csv_bench form_tick_bench tick_bench journal_bench event_loop_latency_bench
 status=0
 for program in graph_bench csv_bench form_tick_bench; do
   echo "== $program"
@@ -21,4 +21,6 @@ echo "== tick_bench"
   --benchmark_report_aggregates_only=true || status=$?
 echo "== journal_bench"
 "$build/bench/journal_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true || status=$?
+echo "== event_loop_latency_bench"
+"$build/bench/event_loop_latency_bench" || status=$?
 exit "$status"

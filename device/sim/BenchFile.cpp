@@ -146,6 +146,7 @@ const std::vector<Key<ModuleSpec>>& ModuleKeys() {
          }},
         {"silent", "silent", [](ModuleSpec& m, std::string_view v) { return Flag(v, m.silent); }},
         {"unplug_s", "unplug_s", [](ModuleSpec& m, std::string_view v) { return Number(v, 0.0, m.unplugSeconds); }},
+        {"hang_s", "hang_s", [](ModuleSpec& m, std::string_view v) { return Number(v, 0.0, m.hangSeconds); }},
     };
     return keys;
 }
@@ -182,6 +183,7 @@ const std::vector<Key<BoardSpec>>& BoardKeys() {
         {"fragment", "fragment",
          [](BoardSpec& b, std::string_view v) { return UnsignedInto(v, 0xFFFFFFFFu, b.fragment); }},
         {"unplug_s", "unplug_s", [](BoardSpec& b, std::string_view v) { return Number(v, 0.0, b.unplugSeconds); }},
+        {"hang_s", "hang_s", [](BoardSpec& b, std::string_view v) { return Number(v, 0.0, b.hangSeconds); }},
     };
     return keys;
 }

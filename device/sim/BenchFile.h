@@ -37,6 +37,7 @@ struct ModuleSpec {
     ModuleEndpoints endpoints = ModuleEndpoints::Bulk;
     bool silent = false;
     double unplugSeconds = 0.0;  // > 0: pulled out this long after the bench starts; 0: stays
+    double hangSeconds = 0.0;    // > 0: stops answering this long after the bench starts; 0: never
 };
 
 struct BoardSpec {
@@ -56,6 +57,7 @@ struct BoardSpec {
     bool silent = false;
     std::uint32_t fragment = 0;  // 0: replies in one piece; n: pieces of at most n bytes
     double unplugSeconds = 0.0;  // as for modules
+    double hangSeconds = 0.0;    // as for modules
 };
 
 struct Bench {

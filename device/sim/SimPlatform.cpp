@@ -1,5 +1,6 @@
 #include "sim/SimPlatform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -24,6 +25,8 @@ constexpr std::string_view kBoardPrefix = "sim:board/";
 constexpr std::uint8_t kBoardInPipe = 0x82;
 constexpr std::uint8_t kBoardOutPipe = 0x02;
 constexpr std::uint8_t kHighSpeed = 3;
+// A hung device on a pipe without a time-out would hold its reader for good; the sim bounds even that.
+constexpr std::uint32_t kHungReadWithoutTimeoutMs = 60000;
 
 bool ParseIndex(std::string_view text, std::size_t& index) {
     if (text.empty() || text.size() > 4) return false;
@@ -152,6 +155,17 @@ bool SimPlatform::Unplugged(const DeviceRef& device) const {
     return after > 0.0 && clock_() >= after;
 }
 
+bool SimPlatform::Hung(const DeviceRef& device) const {
+    const double after = device.cls == DeviceClass::Module ? modules_[device.index].Config().hangSeconds
+                                                           : boards_[device.index].Config().hangSeconds;
+    return after > 0.0 && clock_() >= after;
+}
+
+std::uint32_t SimPlatform::PipeTimeoutMs(Handle iface, std::uint8_t pipeId) const {
+    const auto it = pipeTimeouts_.find({iface, pipeId});
+    return it != pipeTimeouts_.end() ? it->second : 0;
+}
+
 std::vector<PipeInfo> SimPlatform::Pipes(const DeviceRef& device) const {
     if (device.cls == DeviceClass::Module) {
         switch (modules_[device.index].Config().endpoints) {
@@ -200,10 +214,12 @@ bool SimPlatform::QueryPipe(Handle iface, std::uint8_t altSetting, std::uint8_t 
     return true;
 }
 
-bool SimPlatform::SetPipeTimeout(Handle iface, std::uint8_t pipeId, std::uint32_t) {
+bool SimPlatform::SetPipeTimeout(Handle iface, std::uint8_t pipeId, std::uint32_t milliseconds) {
     const DeviceRef* device = Interface(iface);
     if (device == nullptr) return false;
-    return HasPipe(*device, pipeId) || Fail(LastError::Other);
+    if (!HasPipe(*device, pipeId)) return Fail(LastError::Other);
+    pipeTimeouts_[{iface, pipeId}] = milliseconds;
+    return true;
 }
 
 bool SimPlatform::WritePipe(Handle iface, std::uint8_t pipeId, const std::uint8_t* data, std::uint32_t length,
@@ -222,7 +238,9 @@ bool SimPlatform::WritePipe(Handle iface, std::uint8_t pipeId, const std::uint8_
 }
 
 // Silence ends the read at once with the time-out error instead of waiting out the pipe's time-out or the
-// caller's limit: a simulated device answers at once or never.
+// caller's limit: a simulated device answers at once or never. A hung device is the exception: its reads
+// wait out the whole time-out in real time, as a device whose firmware stopped does, so that a program
+// can be tried against a device that holds every exchange for its full bound.
 bool SimPlatform::ReadPipe(Handle iface, std::uint8_t pipeId, std::uint8_t* data, std::uint32_t length,
                            std::uint32_t& transferred, std::uint32_t limitMs) {
     transferred = 0;
@@ -230,6 +248,13 @@ bool SimPlatform::ReadPipe(Handle iface, std::uint8_t pipeId, std::uint8_t* data
     if (device == nullptr) return false;
     if (!HasPipe(*device, pipeId) || (pipeId & 0x80) == 0) return Fail(LastError::Other);
     if (limitMs == 0 && length != 0) return Fail(LastError::Timeout);
+    if (Hung(*device)) {
+        const std::uint32_t pipeLimit = PipeTimeoutMs(iface, pipeId);
+        std::uint32_t wait = pipeLimit != 0 ? std::min(pipeLimit, limitMs) : limitMs;
+        if (wait == platform::kNoReadLimit) wait = kHungReadWithoutTimeoutMs;
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        return Fail(LastError::Timeout);
+    }
     const bool delivered = device->cls == DeviceClass::Module
                                ? modules_[device->index].Deliver(data, length, transferred)
                                : boards_[device->index].Deliver(data, length, transferred);
@@ -249,6 +274,7 @@ bool SimPlatform::FlushPipe(Handle iface, std::uint8_t pipeId) {
 }
 
 bool SimPlatform::FreeInterface(Handle iface) {
+    std::erase_if(pipeTimeouts_, [iface](const auto& entry) { return entry.first.first == iface; });
     return interfaces_.erase(iface) == 1 || Fail(LastError::InvalidHandle);
 }
 

@@ -60,6 +60,8 @@ private:
     bool Fail(platform::LastError error);
     const DeviceRef* Interface(platform::Handle iface);
     bool Unplugged(const DeviceRef& device) const;
+    bool Hung(const DeviceRef& device) const;
+    std::uint32_t PipeTimeoutMs(platform::Handle iface, std::uint8_t pipeId) const;
     std::vector<platform::PipeInfo> Pipes(const DeviceRef& device) const;
     bool HasPipe(const DeviceRef& device, std::uint8_t pipeId) const;
 
@@ -68,6 +70,7 @@ private:
     std::vector<SimBoard> boards_;
     std::map<platform::Handle, DeviceRef> devices_;
     std::map<platform::Handle, DeviceRef> interfaces_;
+    std::map<std::pair<platform::Handle, std::uint8_t>, std::uint32_t> pipeTimeouts_;  // ms; 0: none set
     platform::Handle nextHandle_ = 0x100;
 };
 

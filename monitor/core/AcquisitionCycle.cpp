@@ -7,6 +7,7 @@
 #include "ChannelInfo.h"
 #include "ClassicNumber.h"
 #include "DeviceBackend.h"
+#include "DeviceThread.h"
 #include "ReadingText.h"
 
 namespace zor {
@@ -35,7 +36,20 @@ void StampPointsAsStored(CTestZorDoc& doc) {
     }
 }
 
+Presence PresenceOf(const MonitorState& state) {
+    Presence presence;
+    std::copy(std::begin(state.m_bPresent), std::end(state.m_bPresent), std::begin(presence.present));
+    return presence;
+}
+
 StartResult AcquisitionCycle::Start(std::string_view intervalText) {
+    if (BeginStart(intervalText) == StartResult::IntervalRefused) return StartResult::IntervalRefused;
+    ArmBoardPorts();
+    CompleteStart(ReadsRunDevices() ? ReadRunDevices(PresenceOf(m_state)) : RunDevices{});
+    return StartResult::Started;
+}
+
+StartResult AcquisitionCycle::BeginStart(std::string_view intervalText) {
     double interval = 0.0;
     if (!IntervalFromText(intervalText, &interval)) return StartResult::IntervalRefused;
     const int ticks = TicksPerInterval(interval);
@@ -45,36 +59,50 @@ StartResult AcquisitionCycle::Start(std::string_view intervalText) {
     m_doc.m_dInterval = interval;
     m_state.m_nTickCountdown = ticks;
     m_fullReported = false;
+    m_runJournaled = false;
     // A new run holds nothing of the last one: its boards may have been changed in between.
     std::fill(std::begin(m_board), std::end(m_board), BoardInterval{});
     m_firstInterval = true;
     m_firstPoint = {};
-    ArmBoardPorts();
-    // The devices are read before the schedule starts, so their exchanges do not make the first tick late.
-    ReadRunSettings();
-    JournalRunStart();
-    m_schedule.Start();
     return StartResult::Started;
 }
 
-// What the run measures with: each present channel's device serial (in UTF-8, as the program shows it)
-// and each present module's control voltage, as the devices give them; the record's settings beside them.
-void AcquisitionCycle::ReadRunSettings() {
-    if (m_log == nullptr && !m_recordReadVoltages) return;
+RunDevices AcquisitionCycle::ReadRunDevices(const Presence& presence) {
+    RunDevices devices;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (!presence.present[ch]) continue;
+        DeviceThread::Talking(ch);
+        if (ch < kModuleChannels) {
+            const std::string serial = GetModuleSerialText(m_reader.Modules(), ch);
+            devices.serial[ch] = Latin1ToUtf8(serial.data(), serial.size());
+            devices.controlVolt[ch] = m_reader.Modules().GetZorVolt(ch);
+        } else {
+            devices.serial[ch] = GetBoardSerialText(m_reader.Boards(), ch - kModuleChannels);
+        }
+    }
+    return devices;
+}
+
+void AcquisitionCycle::CompleteStart(const RunDevices& devices) {
+    KeepRunDevices(devices);
+    JournalRunStart();
+    m_schedule.Start();
+}
+
+// What the run measures with: each present channel's device serial and each present module's control
+// voltage, as the devices gave them; the record's settings beside them.
+void AcquisitionCycle::KeepRunDevices(const RunDevices& devices) {
+    if (!ReadsRunDevices()) return;
     m_run = RunSettings{};
     for (int ch = 0; ch < kChannelCount; ++ch) {
         m_run.present[ch] = m_state.m_bPresent[ch] != 0;
         m_run.controlVolt[ch] = m_doc.m_dControlVolt[ch];
         if (!m_run.present[ch]) continue;
-        if (ch < kModuleChannels) {
-            const std::string serial = GetModuleSerialText(m_reader.Modules(), ch);
-            m_run.serial[ch] = Latin1ToUtf8(serial.data(), serial.size());
-            m_run.controlVolt[ch] = m_reader.Modules().GetZorVolt(ch);
-            // A module that did not answer (-1.0) leaves the record as it was.
-            if (m_recordReadVoltages && m_run.controlVolt[ch] >= 0.0) m_doc.m_dControlVolt[ch] = m_run.controlVolt[ch];
-        } else {
-            m_run.serial[ch] = GetBoardSerialText(m_reader.Boards(), ch - kModuleChannels);
-        }
+        m_run.serial[ch] = devices.serial[ch];
+        if (ch >= kModuleChannels) continue;
+        m_run.controlVolt[ch] = devices.controlVolt[ch];
+        // A module that did not answer (-1.0) leaves the record as it was.
+        if (m_recordReadVoltages && m_run.controlVolt[ch] >= 0.0) m_doc.m_dControlVolt[ch] = m_run.controlVolt[ch];
     }
 }
 
@@ -89,10 +117,11 @@ void AcquisitionCycle::JournalRunStart() {
     m_run.simulated = SimulatedBenchInUse();
     std::copy(std::begin(m_doc.m_dControlVolt), std::end(m_doc.m_dControlVolt), m_run.recordVolt);
     m_log->BeginRun(m_run);
+    m_runJournaled = true;
 }
 
 void AcquisitionCycle::RecordEmptied() {
-    if (!m_state.m_bRunning || m_log == nullptr) return;
+    if (!m_state.m_bRunning || !m_runJournaled) return;
     m_log->EndRun(RunEnd::Cleared);
     JournalRunStart();
 }
@@ -106,18 +135,31 @@ void AcquisitionCycle::JournalPoint(int pointIndex, double time) {
 }
 
 void AcquisitionCycle::Stop() {
+    EndRun();
+    SwitchLedsOff();
+}
+
+void AcquisitionCycle::EndRun() {
     ClearAccumulators();
     // A first point still waiting for a board's first record is dropped with the interval under way.
     m_firstPoint = {};
     m_state.m_bRunning = 0;
     m_state.m_nTickCountdown = 2;
-    if (m_log != nullptr) m_log->EndRun(RunEnd::Stopped);
-    for (int port = 0; port < kBoardPorts; ++port) m_reader.Boards().SetLed(port, PdaLed1, LedOff);
+    if (m_log != nullptr && m_runJournaled) m_log->EndRun(RunEnd::Stopped);
+    m_runJournaled = false;
+}
+
+void AcquisitionCycle::SwitchLedsOff() {
+    for (int port = 0; port < kBoardPorts; ++port) {
+        DeviceThread::Talking(kModuleChannels + port);
+        m_reader.Boards().SetLed(port, PdaLed1, LedOff);
+    }
 }
 
 void AcquisitionCycle::ArmBoardPorts() {
     BoardAccess& boards = m_reader.Boards();
     for (int port = 0; port < kBoardPorts; ++port) {
+        DeviceThread::Talking(kModuleChannels + port);
         unsigned int count = 0;
         if (boards.ClearTimeStamp(port) != Status_Success) continue;
         if (boards.ClearQueue(port) != Status_Success) continue;
@@ -127,6 +169,24 @@ void AcquisitionCycle::ArmBoardPorts() {
 }
 
 const TickResult& AcquisitionCycle::Tick(std::string_view unit) {
+    TickReadings readings;
+    if (TickReads()) readings = ReadTick(PresenceOf(m_state));
+    return FinishTick(readings, unit);
+}
+
+TickReadings AcquisitionCycle::ReadTick(const Presence& presence) {
+    TickReadings readings;
+    readings.taken = true;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (!presence.present[ch]) continue;
+        DeviceThread::Talking(ch);
+        readings.read[ch] = true;
+        readings.channel[ch] = m_reader.Take(ch);
+    }
+    return readings;
+}
+
+const TickResult& AcquisitionCycle::FinishTick(const TickReadings& readings, std::string_view unit) {
     // The record's interval may change under a run (a record opened meanwhile); one tick is the least.
     const int ticks = std::max(1, TicksPerInterval(m_doc.m_dInterval));
     m_result.redrawGraph = false;
@@ -136,7 +196,7 @@ const TickResult& AcquisitionCycle::Tick(std::string_view unit) {
     std::fill(std::begin(m_result.hasLabel), std::end(m_result.hasLabel), false);
 
     m_result.rearmTimer = m_state.m_bRunning != 0;
-    if (m_state.m_nTickCountdown > 0) ReadPresentChannels();
+    if (m_state.m_nTickCountdown > 0 && readings.taken) KeepReadings(readings);
     const bool intervalEnds = m_state.m_nTickCountdown <= 0 || --m_state.m_nTickCountdown == 0;
     if (m_firstPoint.waiting) FinishFirstPoint(intervalEnds, unit);
     if (intervalEnds) CompleteInterval(ticks, unit);
@@ -157,13 +217,15 @@ void AcquisitionCycle::ClearAccumulators() {
     }
 }
 
-void AcquisitionCycle::ReadPresentChannels() {
+void AcquisitionCycle::KeepReadings(const TickReadings& readings) {
     for (int ch = 0; ch < kChannelCount; ++ch) {
-        if (!m_state.m_bPresent[ch]) continue;
+        if (!readings.read[ch] || !m_state.m_bPresent[ch]) continue;
+        const ChannelReader::Reading& reading = readings.channel[ch];
+        m_reader.Note(ch, reading);
         if (ch < kModuleChannels) {
-            m_state.m_dAccum[ch] += m_reader.ReadChannel(ch);
+            m_state.m_dAccum[ch] += reading.value;
         } else {
-            ReadBoard(ch - kModuleChannels);
+            KeepBoardReading(ch - kModuleChannels, reading);
         }
     }
 }
@@ -171,12 +233,11 @@ void AcquisitionCycle::ReadPresentChannels() {
 // A board queues records on its own clock, which drifts against the PC's: a tick may find none and the
 // next two, and a tick held up by a slow exchange finds all that queued meanwhile while the ticks that
 // catch up find none. So a port's interval is averaged over the records it delivered, not over its reads.
-void AcquisitionCycle::ReadBoard(int port) {
-    const ChannelReader::BoardRead read = m_reader.ReadBoardPort(port);
+void AcquisitionCycle::KeepBoardReading(int port, const ChannelReader::Reading& reading) {
     BoardInterval& board = m_board[port];
-    if (read.failed) ++board.failedTicks;
-    board.records += read.records;
-    m_state.m_dAccum[kModuleChannels + port] += read.sumMicroamps;
+    if (reading.failed) ++board.failedTicks;
+    board.records += reading.records;
+    m_state.m_dAccum[kModuleChannels + port] += reading.sumMicroamps;
 }
 
 // The port's average over the interval: the mean of its records. An interval that answered without a

@@ -53,6 +53,31 @@ struct TickResult {
     std::string label[kChannelCount];
 };
 
+// The channels detection found, as the device side of a step gets them: a copy, so that the devices can
+// be read on their own thread while the form keeps its flags.
+struct Presence {
+    int present[kChannelCount] = {};
+};
+Presence PresenceOf(const MonitorState& state);
+
+// What a tick read from the devices, channel by channel; nothing of it is kept yet.
+struct TickReadings {
+    bool taken = false;                         // the tick read (its countdown was running)
+    bool read[kChannelCount] = {};              // the channel was present and read
+    ChannelReader::Reading channel[kChannelCount];
+};
+
+// What Start reads of the run's devices for the journal's run row: each present channel's device serial,
+// in UTF-8, and each present module's control voltage (-1.0 when the module did not answer).
+struct RunDevices {
+    std::string serial[kChannelCount];
+    double controlVolt[kModuleChannels] = {-1.0, -1.0, -1.0, -1.0};
+};
+
+// Start, Stop and Tick each come in two halves: one that only talks to the devices (ArmBoardPorts,
+// ReadRunDevices, SwitchLedsOff, ReadTick) and may run on the device thread, and one that only keeps state,
+// the record and the journal (BeginStart, CompleteStart, EndRun, FinishTick) on the thread that owns them.
+// Start, Stop and Tick run both halves in the order a run has always had, for a caller on one thread.
 class AcquisitionCycle {
 public:
     // clock: the schedule's monotonic clock; empty for the system's.
@@ -65,10 +90,29 @@ public:
     StartResult Start(std::string_view intervalText);
     // Leaves a tick that is already armed to arrive: it reads once more and stores nothing.
     void Stop();
-    // Clears each board port's time stamp and queue and lights its LED; a port that fails is left alone.
-    void ArmBoardPorts();
     // unit is the operator's text for microamperes.
     const TickResult& Tick(std::string_view unit);
+
+    // Takes the interval and sets the run's state; the devices are armed next, and CompleteStart begins
+    // the journal's run and the schedule.
+    StartResult BeginStart(std::string_view intervalText);
+    // Clears each board port's time stamp and queue and lights its LED; a port that fails is left alone.
+    void ArmBoardPorts();
+    // Whether Start reads the devices' serials and voltages: for a journal, or for the record's voltages.
+    bool ReadsRunDevices() const { return m_log != nullptr || m_recordReadVoltages; }
+    RunDevices ReadRunDevices(const Presence& presence);
+    // The devices are read before the schedule starts, so their exchanges do not make the first tick late.
+    void CompleteStart(const RunDevices& devices);
+
+    // The state half of Stop; the journal's run ends, if CompleteStart began one.
+    void EndRun();
+    void SwitchLedsOff();
+
+    // Whether the coming tick reads the devices; ReadTick reads the present channels, FinishTick keeps
+    // what they gave (the readings of a tick that did not read are ignored).
+    bool TickReads() const { return m_state.m_nTickCountdown > 0; }
+    TickReadings ReadTick(const Presence& presence);
+    const TickResult& FinishTick(const TickReadings& readings, std::string_view unit);
 
     // The journal each run and each stored point go to; null for none. Not changed during a run.
     void SetRunLog(RunLog* log) { m_log = log; }
@@ -98,15 +142,15 @@ private:
     };
 
     void ClearAccumulators();
-    void ReadPresentChannels();
-    void ReadBoard(int port);
+    void KeepReadings(const TickReadings& readings);
+    void KeepBoardReading(int port, const ChannelReader::Reading& reading);
     void CompleteInterval(int ticks, std::string_view unit);
     bool HoldFirstPoint(int ticks, const double (&average)[kChannelCount]);
     void FinishFirstPoint(bool intervalEnds, std::string_view unit);
     double BoardAverage(int port, int ticks);
     void StorePoint(const double (&average)[kChannelCount], std::string_view unit);
     double LabelAverage(int ch, double average, std::string_view unit);
-    void ReadRunSettings();
+    void KeepRunDevices(const RunDevices& devices);
     void JournalRunStart();
     void JournalPoint(int pointIndex, double time);
 
@@ -119,6 +163,7 @@ private:
     bool m_firstInterval = false;  // the run has not completed an interval yet
     BoardInterval m_board[kBoardPorts];
     FirstPoint m_firstPoint;
+    bool m_runJournaled = false;   // the journal has this run's row, so Stop ends it
     RunLog* m_log = nullptr;
     bool m_recordReadVoltages = false;
     RunSettings m_run;  // what Start read of the run's devices and settings

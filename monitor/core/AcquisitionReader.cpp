@@ -13,13 +13,18 @@ constexpr ChannelReader::Outcome OutcomeOf(Kel_Status status) {
 }  // namespace
 
 double ChannelReader::ReadChannel(int ch) {
-    if (ch < 0) return 0.0;
-    if (ch < kModuleChannels) {
-        const double reading = m_modules.GetZorData(ch);
-        m_outcome[ch] = reading == 0.0 ? Outcome::ZeroReading : Outcome::Answered;
-        return reading;
-    }
-    return ReadBoardQueue(ch - kModuleChannels);
+    if (ch < 0 || ch >= kChannelCount) return 0.0;
+    const Reading reading = Take(ch);
+    Note(ch, reading);
+    return reading.value;
+}
+
+ChannelReader::BoardRead ChannelReader::ReadBoardPort(int port) {
+    if (port < 0 || port >= kBoardDisplayPorts) return {};
+    const Reading reading = TakeBoard(port);
+    if (port < kBoardPorts) m_outcome[kModuleChannels + port] = reading.outcome;
+    ApplyDisplay(port, reading);
+    return {reading.value, reading.sumMicroamps, reading.records, reading.failed};
 }
 
 ChannelReader::Outcome ChannelReader::TakeOutcome(int ch) {
@@ -29,42 +34,54 @@ ChannelReader::Outcome ChannelReader::TakeOutcome(int ch) {
     return outcome;
 }
 
-ChannelReader::BoardRead ChannelReader::ReadBoardPort(int port) {
-    if (port < 0 || port >= kBoardDisplayPorts) return {};
-    Outcome unused = Outcome::NotRead;
-    Outcome& outcome = port < kBoardPorts ? m_outcome[kModuleChannels + port] : unused;
-    m_display.m_bQueueFlagA[port] = false;
-    m_display.m_bQueueFlagB[port] = false;
+ChannelReader::Reading ChannelReader::Take(int ch) {
+    if (ch < 0 || ch >= kChannelCount) return {};
+    if (ch >= kModuleChannels) return TakeBoard(ch - kModuleChannels);
+    Reading reading;
+    reading.value = m_modules.GetZorData(ch);
+    reading.outcome = reading.value == 0.0 ? Outcome::ZeroReading : Outcome::Answered;
+    return reading;
+}
+
+void ChannelReader::Note(int ch, const Reading& reading) {
+    if (ch < 0 || ch >= kChannelCount) return;
+    m_outcome[ch] = reading.outcome;
+    if (ch >= kModuleChannels) ApplyDisplay(ch - kModuleChannels, reading);
+}
+
+void ChannelReader::ApplyDisplay(int port, const Reading& reading) {
+    m_display.m_bQueueFlagA[port] = reading.flagA;
+    m_display.m_bQueueFlagB[port] = reading.flagB;
+    if (reading.displayed) m_display.m_dDisplayFactor[port] = kBoardDisplayFactor;
+}
+
+ChannelReader::Reading ChannelReader::TakeBoard(int port) {
+    Reading reading;
     unsigned int count = 0;
     Kel_Status status = m_boards.GetQueueCount(port, &count);
-    BoardRead failed;
-    failed.failed = true;
-    outcome = OutcomeOf(status);
-    if (status != Status_Success) return failed;
+    reading.outcome = OutcomeOf(status);
+    reading.failed = status != Status_Success;
+    if (reading.failed) return reading;
     const unsigned int n = count & kMaxQueueRead;
-    if (n == 0) return {};
+    if (n == 0) return reading;
     status = m_boards.ReadQueue2(port, m_records, n);
-    outcome = OutcomeOf(status);
-    if (status != Status_Success) return failed;
+    reading.outcome = OutcomeOf(status);
+    reading.failed = status != Status_Success;
+    if (reading.failed) return reading;
 
     // The acquisition cycle averages an interval over its records, not over its reads; in microamperes
     // per record, so that a read of one record gives the same bits as the mean below.
-    BoardRead read;
     double sum = 0.0;
-    bool flagA = false;
-    bool flagB = false;
     for (unsigned int i = 0; i < n; ++i) {
         sum += m_records[i].Value;
-        read.sumMicroamps += m_records[i].Value / 1000;
-        flagA = flagA || (m_records[i].Flags & kQueueFlagA) != 0;
-        flagB = flagB || (m_records[i].Flags & kQueueFlagB) != 0;
+        reading.sumMicroamps += m_records[i].Value / 1000;
+        reading.flagA = reading.flagA || (m_records[i].Flags & kQueueFlagA) != 0;
+        reading.flagB = reading.flagB || (m_records[i].Flags & kQueueFlagB) != 0;
     }
-    m_display.m_bQueueFlagA[port] = flagA;
-    m_display.m_bQueueFlagB[port] = flagB;
-    m_display.m_dDisplayFactor[port] = kBoardDisplayFactor;
-    read.reading = (sum / n) / 1000;
-    read.records = n;
-    return read;
+    reading.displayed = true;
+    reading.value = (sum / n) / 1000;
+    reading.records = n;
+    return reading;
 }
 
 }  // namespace zor

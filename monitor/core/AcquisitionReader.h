@@ -22,7 +22,28 @@ public:
     ChannelReader(ModuleAccess& modules, BoardAccess& boards, BoardDisplay display)
         : m_modules(modules), m_boards(boards), m_display(display) {}
 
-    // ch 0 to 3: module ch; ch 4 to 7: board port ch - 4.
+    // How a channel's latest reading went, for a caller that must notice a device that has gone. A module
+    // gives no status: its failed exchange reads 0.0, so a zero reading only makes it a suspect. A board
+    // port's handle that the library calls invalid belongs to a board that is gone (its ports were open).
+    enum class Outcome { NotRead, Answered, ZeroReading, Failed, Gone };
+
+    // One reading as the device gave it, before anything of it is kept: Take asks the device and touches
+    // nothing else, so it can run on the device thread while Note keeps the result on the thread that
+    // owns the display state and the outcomes.
+    struct Reading {
+        double value = 0.0;         // microamperes; a board port's is the mean of this read's records
+        double sumMicroamps = 0.0;  // a board port's records, each in microamperes, added in record order
+        unsigned records = 0;       // a board port's records read; none for an empty queue or a failure
+        bool failed = false;        // a board port's count or read failed: nothing is known of its queue
+        bool displayed = false;     // a board read that found records: its flags and factor apply
+        bool flagA = false;
+        bool flagB = false;
+        Outcome outcome = Outcome::NotRead;
+    };
+    Reading Take(int ch);
+    void Note(int ch, const Reading& reading);
+
+    // ch 0 to 3: module ch; ch 4 to 7: board port ch - 4. Take, then Note.
     double ReadChannel(int ch);
     // A failed count or read counts as an empty queue: 0.0, the display factor untouched.
     double ReadBoardQueue(int port) { return ReadBoardPort(port).reading; }
@@ -35,10 +56,6 @@ public:
     };
     BoardRead ReadBoardPort(int port);
 
-    // How a channel's latest reading went, for a caller that must notice a device that has gone. A module
-    // gives no status: its failed exchange reads 0.0, so a zero reading only makes it a suspect. A board
-    // port's handle that the library calls invalid belongs to a board that is gone (its ports were open).
-    enum class Outcome { NotRead, Answered, ZeroReading, Failed, Gone };
     // The outcome of the channel's readings since the last call, which forgets it.
     Outcome TakeOutcome(int ch);
 
@@ -47,6 +64,9 @@ public:
     BoardAccess& Boards() { return m_boards; }
 
 private:
+    Reading TakeBoard(int port);
+    void ApplyDisplay(int port, const Reading& reading);
+
     ModuleAccess& m_modules;
     BoardAccess& m_boards;
     BoardDisplay m_display;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ClassicNumber.h"
+#include "DeviceThread.h"
 #include "ReadingText.h"
 
 namespace zor {
@@ -38,11 +39,18 @@ int RangeSelectionFromText(std::string_view text) {
 
 bool ApplyControlVoltage(int ch, std::string_view text, CTestZorDoc& doc, ModuleAccess& modules) {
     double volts = 0.0;
-    if (!ControlVoltageFromText(text, &volts)) return false;
-    if (volts != doc.m_dControlVolt[ch]) doc.m_dControlVolt[ch] = volts;
-    modules.SetZorVolt(ch, volts);
+    if (!KeepControlVoltage(ch, text, doc, &volts)) return false;
+    SendControlVoltage(ch, volts, modules);
     return true;
 }
+
+bool KeepControlVoltage(int ch, std::string_view text, CTestZorDoc& doc, double* volts) {
+    if (!ControlVoltageFromText(text, volts)) return false;
+    if (*volts != doc.m_dControlVolt[ch]) doc.m_dControlVolt[ch] = *volts;
+    return true;
+}
+
+void SendControlVoltage(int ch, double volts, ModuleAccess& modules) { modules.SetZorVolt(ch, volts); }
 
 void ApplyRangeSelection(int port, int selection, BoardAccess& boards) {
     if (selection < 0 || selection >= kRangeListEntries) return;
@@ -51,11 +59,29 @@ void ApplyRangeSelection(int port, int selection, BoardAccess& boards) {
 
 ReferenceLabels TakeReferenceReadings(MonitorState& state, CTestZorDoc& doc, ChannelReader& reader,
                                       std::string_view unit) {
+    const ReferenceReadings readings = ReadReferenceChannels(state.m_bPresent, state.m_bRunning != 0, reader);
+    return KeepReferenceReadings(readings, state, doc, reader, unit);
+}
+
+ReferenceReadings ReadReferenceChannels(const int (&present)[kChannelCount], bool running, ChannelReader& reader) {
+    ReferenceReadings readings;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (!present[ch] || running) continue;
+        DeviceThread::Talking(ch);
+        readings.read[ch] = true;
+        readings.channel[ch] = reader.Take(ch);
+    }
+    return readings;
+}
+
+ReferenceLabels KeepReferenceReadings(const ReferenceReadings& readings, MonitorState& state, CTestZorDoc& doc,
+                                      ChannelReader& reader, std::string_view unit) {
     ReferenceLabels labels;
     for (int ch = 0; ch < kChannelCount; ++ch) {
         state.m_dReference[ch] = 0.0;
-        if (!state.m_bPresent[ch] || state.m_bRunning) continue;
-        const double reading = reader.ReadChannel(ch);
+        if (!readings.read[ch]) continue;
+        reader.Note(ch, readings.channel[ch]);
+        const double reading = readings.channel[ch].value;
         state.m_dReference[ch] = reading;
         labels.hasLabel[ch] = true;
         if (ch < kModuleChannels) {

@@ -34,6 +34,9 @@ void ApplyLed(int ch, bool checked, ModuleAccess& modules, BoardAccess& boards);
 // single-precision value, which is also what is stored and sent. False: nothing stored or sent; the form
 // shows the range message.
 bool ApplyControlVoltage(int ch, std::string_view text, CTestZorDoc& doc, ModuleAccess& modules);
+// Its two halves: the record keeps the accepted voltage (false: refused, nothing kept), then it is sent.
+bool KeepControlVoltage(int ch, std::string_view text, CTestZorDoc& doc, double* volts);
+void SendControlVoltage(int ch, double volts, ModuleAccess& modules);
 
 // The entry of the range lists whose text is text, or -1.
 int RangeSelectionFromText(std::string_view text);
@@ -52,6 +55,15 @@ struct ReferenceLabels {
 // channel's reference, and the label shows it. unit is the operator's text for microamperes.
 ReferenceLabels TakeReferenceReadings(MonitorState& state, CTestZorDoc& doc, ChannelReader& reader,
                                       std::string_view unit);
+// Its two halves: the devices are read (running: a run was going, so nothing is read), then the readings
+// are kept and labelled.
+struct ReferenceReadings {
+    bool read[kChannelCount] = {};
+    ChannelReader::Reading channel[kChannelCount];
+};
+ReferenceReadings ReadReferenceChannels(const int (&present)[kChannelCount], bool running, ChannelReader& reader);
+ReferenceLabels KeepReferenceReadings(const ReferenceReadings& readings, MonitorState& state, CTestZorDoc& doc,
+                                      ChannelReader& reader, std::string_view unit);
 
 // The magnification list's item text as the relative graph's full-scale ratio.
 double MagnificationFromText(std::string_view itemText);

@@ -154,6 +154,7 @@ CTestZorView::CTestZorView(CTestZorDoc& doc, const zor::DeviceObjects& devices, 
     m_timerFirstPaint.setSingleShot(true);
     connect(&m_timerAcquisition, &QTimer::timeout, this, [this] { OnTimer(kAcquisitionTimer); });
     connect(&m_timerFirstPaint, &QTimer::timeout, this, [this] { OnTimer(kFirstPaintTimer); });
+    connect(this, &CTestZorView::StatusText, this, [this](const QString& text) { m_lastStatusText = text; });
 
     DoDataExchange();
     if (QLocale().language() == QLocale::Japanese) ApplyJapaneseTemplate();
@@ -164,10 +165,16 @@ CTestZorView::CTestZorView(CTestZorDoc& doc, const zor::DeviceObjects& devices, 
     ConnectControls();
 }
 
+// The modules are closed on the device thread after the exchange in flight, if any; what was still queued
+// behind it is dropped, so the form goes within that one exchange's bound.
 CTestZorView::~CTestZorView() {
+    m_timerAcquisition.stop();
+    m_timerExchangeWatch.stop();
     for (auto& pen : m_pChannelPen) pen.reset();
-    if (m_devices.m_pZorCtrl != nullptr) {
-        for (int index = 0; index < kClosedModuleIndexes; ++index) m_devices.m_pZorCtrl->CloseZorDevice(index);
+    if (zor::FormDevices* devices = Devices()) {
+        m_pDeviceThread->Finish([devices] {
+            for (int index = 0; index < kClosedModuleIndexes; ++index) devices->modules.CloseZorDevice(index);
+        });
     }
 }
 

@@ -8,9 +8,12 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+#include "DeviceLoss.h"
 #include "DeviceObjects.h"
+#include "DeviceThread.h"
 #include "GraphScene.h"
 #include "MonitorState.h"
 #include "RunLog.h"
@@ -66,7 +69,15 @@ public:
     static QString NothingFoundText();   // status bar, after a detection that found no device
     static QString FallingBehindText();  // status bar, once per run
     static QString JournalNoticeText(zor::JournalNotice notice);  // status bar, once per run each
+    // Status bar: a device action waits for the exchange in flight with output (1 to 8).
+    static QString WaitingForOutputText(int output);
+    // Status bar: during a run, output (1 to 8) has failed or held its exchanges for a second.
+    static QString OutputNotAnsweringText(int output);
     static QString MessageBoxTitle();    // the application's name, as the framework titles its boxes
+
+    // Blocks until the device thread has done what it was given and the form has taken its answers (a
+    // tick's reading included); for measurements of the form without its event loop.
+    void DrainDevices();
 
     // Detection and release.
     void OnBnClickedDetect();
@@ -195,8 +206,18 @@ private:
     QTimer& Timer(int nIDEvent);
 
     // The device side of detection, acquisition, output controls and channel information; null while
-    // the application has not made its device objects.
+    // the application has not made its device objects. Its library calls are made on m_pDeviceThread only.
     zor::FormDevices* Devices();
+    // Runs job on the device thread and waits for it while the window goes on answering; after a moment
+    // the status bar says which output the wait is for (the exchange in flight, else channel). False when
+    // the window closed meanwhile: the job may still run, but nothing of its result may be used.
+    bool AwaitDevices(int channel, std::function<void()> job);
+    std::string AskDevices(int channel, std::function<std::string(zor::FormDevices&)> query);
+    void ReadTick();
+    void KeepTick(const zor::TickReadings& readings, int generation);
+    void WatchDeviceAnswers(const zor::TickReadings& readings, int point);
+    void WatchExchangeInFlight();
+    void SayOutputNotAnswering(int ch);
     void ShowDetectedChannels(const zor::DetectionResult& found);
     void ShowInputError(const QString& text);
     void LockForRun();
@@ -216,6 +237,13 @@ private:
     std::unique_ptr<zor::FormDevices> m_pFormDevices;
     bool m_bShowRestored = false;                 // the record holds a restored run's points
     int m_bRestoredPresent[kChannels] = {};       // the channels that run had
+    std::unique_ptr<zor::DeviceThread> m_pDeviceThread;  // after the devices, so it ends before they go
+    int m_nRunGeneration = 0;     // counts Starts: readings of an earlier run are not kept in this one
+    bool m_bDetecting = false;    // a detection or release is under way
+    QTimer m_timerExchangeWatch;  // during a run: is an exchange held up?
+    zor::DeviceLossWatch m_lossWatch;
+    int m_nNotAnsweringSaid = -1;  // the channel last named as not answering in this run
+    QString m_lastStatusText;      // what the form said last in the status bar
 };
 
 #endif  // ZOR_MONITOR_TESTZORVIEW_H

@@ -1,6 +1,6 @@
-// Start, Stop and the 100 ms tick. The core keeps the cycle and its schedule; the form locks and unlocks
-// its controls, arms the single-shot timer after each tick's work for the wait the tick gives and shows
-// what the tick reports.
+// Start, Stop and the 100 ms tick. The core keeps the cycle and its schedule; the device thread reads the
+// devices; the form locks and unlocks its controls, arms the single-shot timer after each tick's work for
+// the wait the tick gives and shows what the tick reports.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,21 +8,42 @@
 #include "TestZorView.h"
 #include "TestZorViewLabel.h"
 
+// Start and Stop are taken at once: the window does not wait for an exchange in flight. Start's own
+// exchanges (the board ports armed, the serials and voltages for the journal) come before its first tick.
 void CTestZorView::OnBnClickedStart() {
     zor::FormDevices* devices = Devices();
     if (devices == nullptr) return;
+    zor::AcquisitionCycle& cycle = devices->cycle;
     if (m_bRunning) {
-        // Timer 1 stays armed: its last tick reads once more and stores nothing.
-        devices->cycle.Stop();
+        // Timer 1 stays armed: its last tick reads once more and stores nothing. A reading in flight
+        // is that last tick.
+        cycle.EndRun();
+        m_timerExchangeWatch.stop();
+        m_pDeviceThread->Post(-1, [devices] { devices->cycle.SwitchLedsOff(); });
         UnlockAfterRun();
         return;
     }
-    if (devices->cycle.Start(m_edInterval->text().toStdString()) == zor::StartResult::IntervalRefused) {
+    if (cycle.BeginStart(m_edInterval->text().toStdString()) == zor::StartResult::IntervalRefused) {
         ShowInputError(IntervalRangeText());
         return;
     }
     ForgetRestoredChannels();
+    const int generation = ++m_nRunGeneration;
+    m_lossWatch = {};
+    m_nNotAnsweringSaid = -1;
+    KillTimer(kAcquisitionTimer);
     LockForRun();
+    auto runDevices = std::make_shared<zor::RunDevices>();
+    const zor::Presence presence = zor::PresenceOf(*this);
+    const bool readDevices = cycle.ReadsRunDevices();
+    const bool done = AwaitDevices(-1, [devices, runDevices, presence, readDevices] {
+        devices->cycle.ArmBoardPorts();
+        if (readDevices) *runDevices = devices->cycle.ReadRunDevices(presence);
+    });
+    // Stopped (or started again) while the ports were armed: that run never began.
+    if (!done || generation != m_nRunGeneration || !m_bRunning) return;
+    cycle.CompleteStart(*runDevices);
+    m_timerExchangeWatch.start();
     // A board queues a record every 100 ms; a coarse timer may fire a few milliseconds early and let a
     // tick find the queue empty. A precise one, like the system timer, never comes early.
     Timer(kAcquisitionTimer).setTimerType(Qt::PreciseTimer);
@@ -59,8 +80,49 @@ void CTestZorView::OnTimer(int nIDEvent) {
         DrawGraph();
         return;
     }
-    if (nIDEvent != kAcquisitionTimer) return;
-    if (zor::FormDevices* devices = Devices()) ShowTick(devices->cycle.Tick(LoadFormString(7).toStdString()));
+    if (nIDEvent == kAcquisitionTimer) ReadTick();
+}
+
+// The tick's reading goes to the device thread and comes back to KeepTick; the timer is armed again only
+// then, so ticks never overlap.
+void CTestZorView::ReadTick() {
+    zor::FormDevices* devices = Devices();
+    if (devices == nullptr) return;
+    const int generation = m_nRunGeneration;
+    if (!devices->cycle.TickReads()) {
+        KeepTick({}, generation);
+        return;
+    }
+    const zor::Presence presence = zor::PresenceOf(*this);
+    m_pDeviceThread->Post(-1, [this, devices, presence, generation] {
+        auto readings = std::make_shared<zor::TickReadings>(devices->cycle.ReadTick(presence));
+        for (int ch = 0; ch < zor::kModuleChannels; ++ch) {
+            zor::ChannelReader::Reading& reading = readings->channel[ch];
+            if (readings->read[ch]) reading.outcome = zor::ResolveZeroReading(ch, reading.outcome, devices->modules);
+        }
+        QMetaObject::invokeMethod(
+            this, [this, readings, generation] { KeepTick(*readings, generation); }, Qt::QueuedConnection);
+    });
+}
+
+void CTestZorView::KeepTick(const zor::TickReadings& readings, int generation) {
+    // A reading from before the last Start belongs to a run that is over.
+    if (generation != m_nRunGeneration) return;
+    zor::FormDevices* devices = Devices();
+    if (devices == nullptr) return;
+    const int point = m_doc.m_nCount;
+    const zor::TickResult& result = devices->cycle.FinishTick(readings, LoadFormString(7).toStdString());
+    if (m_bRunning && readings.taken) WatchDeviceAnswers(readings, point);
+    ShowTick(result);
+}
+
+void CTestZorView::WatchDeviceAnswers(const zor::TickReadings& readings, int point) {
+    zor::ChannelReader::Outcome outcomes[kChannels];
+    for (int ch = 0; ch < kChannels; ++ch) {
+        outcomes[ch] = readings.read[ch] ? readings.channel[ch].outcome : zor::ChannelReader::Outcome::NotRead;
+    }
+    const zor::LostDevice lost = m_lossWatch.Check(outcomes, *this, point);
+    if (lost.channel >= 0) SayOutputNotAnswering(lost.channel);
 }
 
 void CTestZorView::ShowTick(const zor::TickResult& result) {
@@ -81,14 +143,15 @@ void CTestZorView::ShowTick(const zor::TickResult& result) {
 
 double CTestZorView::ReadChannel(int ch) {
     zor::FormDevices* devices = Devices();
-    return devices != nullptr ? devices->reader.ReadChannel(ch) : 0.0;
+    if (devices == nullptr) return 0.0;
+    auto reading = std::make_shared<zor::ChannelReader::Reading>();
+    if (!AwaitDevices(ch, [devices, reading, ch] { *reading = devices->reader.Take(ch); })) return 0.0;
+    devices->reader.Note(ch, *reading);
+    return reading->value;
 }
 
-double CTestZorView::ReadBoardQueue(int port) {
-    zor::FormDevices* devices = Devices();
-    return devices != nullptr ? devices->reader.ReadBoardQueue(port) : 0.0;
-}
+double CTestZorView::ReadBoardQueue(int port) { return ReadChannel(zor::kModuleChannels + port); }
 
 void CTestZorView::ArmBoardPorts() {
-    if (zor::FormDevices* devices = Devices()) devices->cycle.ArmBoardPorts();
+    if (zor::FormDevices* devices = Devices()) AwaitDevices(-1, [devices] { devices->cycle.ArmBoardPorts(); });
 }

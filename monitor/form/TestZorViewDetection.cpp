@@ -1,5 +1,5 @@
-// Detection and release: the core finds and closes the devices; the form fills the found channels'
-// controls and derives the enabled rows from the flags.
+// Detection and release: the core finds and closes the devices on the device thread; the form fills the
+// found channels' controls and derives the enabled rows from the flags.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -7,26 +7,40 @@
 
 #include "TestZorView.h"
 
-zor::FormDevices* CTestZorView::Devices() {
-    if (m_devices.m_pZorCtrl == nullptr || m_devices.m_pPdaCtrl == nullptr) return nullptr;
-    if (!m_pFormDevices || !m_pFormDevices->MadeFor(m_devices)) {
-        m_pFormDevices = std::make_unique<zor::FormDevices>(m_devices, *this, m_doc);
-    }
-    // A run keeps the journal it started with.
-    if (!m_bRunning) m_pFormDevices->cycle.SetRunLog(m_devices.m_pRunLog);
-    return m_pFormDevices.get();
-}
-
 void CTestZorView::OnBnClickedDetect() {
-    if (zor::FormDevices* devices = Devices()) {
-        if (!m_bDetected) {
-            ShowDetectedChannels(zor::DetectChannels(*this, devices->modules, devices->boards));
+    zor::FormDevices* devices = Devices();
+    if (devices != nullptr) {
+        // One detection or release at a time; Start waits for its outcome too.
+        if (m_bDetecting) return;
+        m_bDetecting = true;
+        m_btnDetect->setEnabled(false);
+        m_btnStart->setEnabled(false);
+        // The device thread works on a copy of the flags, which the form takes over once it is done.
+        struct Outcome {
+            zor::MonitorState flags;
+            zor::DetectionResult found;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        outcome->flags = *this;
+        const bool detecting = !m_bDetected;
+        const bool done = AwaitDevices(-1, [devices, outcome, detecting] {
+            if (detecting) {
+                outcome->found = zor::DetectChannels(outcome->flags, devices->modules, devices->boards);
+            } else {
+                zor::ReleaseChannels(outcome->flags, devices->modules, devices->boards);
+            }
+        });
+        if (!done) return;
+        m_bDetecting = false;
+        m_btnDetect->setEnabled(true);
+        std::copy(std::begin(outcome->flags.m_bPresent), std::end(outcome->flags.m_bPresent), std::begin(m_bPresent));
+        m_bDetected = outcome->flags.m_bDetected;
+        if (detecting) {
+            ShowDetectedChannels(outcome->found);
             // The form looks as before when nothing is found; the status bar says so and where to look.
             emit StatusText(m_bDetected ? QString() : NothingFoundText());
-        } else {
-            // The labels, edits, boxes and lists keep what they show; they are only disabled.
-            zor::ReleaseChannels(*this, devices->modules, devices->boards);
         }
+        // After a release the labels, edits, boxes and lists keep what they show; they are only disabled.
     }
     ApplyDetectionState();
 }

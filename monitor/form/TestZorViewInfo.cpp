@@ -1,5 +1,6 @@
-// A click on a reading label shows who the channel's device is. Module texts arrive in the system's
-// 8-bit encoding; the board text comes from the core as UTF-8, its serial's bytes as Latin-1 characters.
+// A click on a reading label shows who the channel's device is; the device thread asks it. Module texts
+// arrive in the system's 8-bit encoding; the board text comes from the core as UTF-8, its serial's bytes
+// as Latin-1 characters.
 #include "ChannelInfo.h"
 #include "PlainMessageBox.h"
 #include "TestZorView.h"
@@ -8,26 +9,29 @@ namespace {
 
 using ModuleText = std::string (*)(zor::ModuleAccess&, int);
 
-QString QueryModule(zor::FormDevices* devices, ModuleText query, int index) {
-    return devices != nullptr ? QString::fromLocal8Bit(query(devices->modules, index)) : QString();
+std::function<std::string(zor::FormDevices&)> ModuleQuery(ModuleText query, int index) {
+    return [query, index](zor::FormDevices& devices) { return query(devices.modules, index); };
 }
 
 }  // namespace
 
-QString CTestZorView::GetModuleNameText(int index) { return QueryModule(Devices(), zor::GetModuleNameText, index); }
+QString CTestZorView::GetModuleNameText(int index) {
+    return QString::fromLocal8Bit(AskDevices(index, ModuleQuery(zor::GetModuleNameText, index)));
+}
 QString CTestZorView::GetModuleVersionText(int index) {
-    return QueryModule(Devices(), zor::GetModuleVersionText, index);
+    return QString::fromLocal8Bit(AskDevices(index, ModuleQuery(zor::GetModuleVersionText, index)));
 }
 QString CTestZorView::GetModuleSensorText(int index) {
-    return QueryModule(Devices(), zor::GetModuleSensorText, index);
+    return QString::fromLocal8Bit(AskDevices(index, ModuleQuery(zor::GetModuleSensorText, index)));
 }
 QString CTestZorView::GetModuleSerialText(int index) {
-    return QueryModule(Devices(), zor::GetModuleSerialText, index);
+    return QString::fromLocal8Bit(AskDevices(index, ModuleQuery(zor::GetModuleSerialText, index)));
 }
 
 QString CTestZorView::GetBoardInfoText(int port) {
-    zor::FormDevices* devices = Devices();
-    return devices != nullptr ? QString::fromStdString(zor::GetBoardInfoText(devices->boards, port)) : QString();
+    return QString::fromStdString(AskDevices(zor::kModuleChannels + port, [port](zor::FormDevices& devices) {
+        return zor::GetBoardInfoText(devices.boards, port);
+    }));
 }
 
 // Also for a channel that is not present (every label is clickable during a run): the device then
@@ -35,8 +39,8 @@ QString CTestZorView::GetBoardInfoText(int port) {
 void CTestZorView::ShowChannelInformation(int ch) {
     QString text;
     if (ch < zor::kModuleChannels) {
-        zor::FormDevices* devices = Devices();
-        if (devices != nullptr) text = QString::fromLocal8Bit(zor::ModuleInfoText(devices->modules, ch));
+        text = QString::fromLocal8Bit(
+            AskDevices(ch, [ch](zor::FormDevices& devices) { return zor::ModuleInfoText(devices.modules, ch); }));
     } else {
         text = GetBoardInfoText(ch - zor::kModuleChannels);
     }

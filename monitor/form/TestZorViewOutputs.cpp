@@ -1,5 +1,6 @@
 // The LED boxes, the control-voltage Set buttons, the range lists and the reference reading. The core
-// decides what reaches the devices and the record; the form reads its controls and shows the results.
+// decides what reaches the devices and the record; the form reads its controls, has the device thread
+// send what they ask for and shows the results.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,7 +18,8 @@ void CTestZorView::ApplyLedBox(int ch) {
     zor::FormDevices* devices = Devices();
     if (devices == nullptr) return;
     // The box has already changed its own state when the click arrives.
-    zor::ApplyLed(ch, m_chkLed[ch]->isChecked(), devices->modules, devices->boards);
+    const bool checked = m_chkLed[ch]->isChecked();
+    AwaitDevices(ch, [devices, ch, checked] { zor::ApplyLed(ch, checked, devices->modules, devices->boards); });
 }
 
 void CTestZorView::OnBnClickedLed1() { ApplyLedBox(0); }
@@ -33,9 +35,12 @@ void CTestZorView::OnBnClickedLed8() { ApplyLedBox(7); }
 void CTestZorView::ApplyVoltageEdit(int ch) {
     zor::FormDevices* devices = Devices();
     if (devices == nullptr) return;
-    if (!zor::ApplyControlVoltage(ch, m_edVolt[ch]->text().toStdString(), m_doc, devices->modules)) {
+    double volts = 0.0;
+    if (!zor::KeepControlVoltage(ch, m_edVolt[ch]->text().toStdString(), m_doc, &volts)) {
         ShowInputError(VoltRangeText());
+        return;
     }
+    AwaitDevices(ch, [devices, ch, volts] { zor::SendControlVoltage(ch, volts, devices->modules); });
 }
 
 void CTestZorView::OnBnClickedSet1() { ApplyVoltageEdit(0); }
@@ -50,7 +55,9 @@ void CTestZorView::OnBnClickedSet8() { ApplyVoltageEdit(7); }
 void CTestZorView::ApplyRangeList(int port) {
     zor::FormDevices* devices = Devices();
     if (devices == nullptr) return;
-    zor::ApplyRangeSelection(port, m_cbRange[port]->currentIndex(), devices->boards);
+    const int selection = m_cbRange[port]->currentIndex();
+    AwaitDevices(zor::kModuleChannels + port,
+                 [devices, port, selection] { zor::ApplyRangeSelection(port, selection, devices->boards); });
 }
 
 void CTestZorView::OnCbnSelchangeRange1() { ApplyRangeList(0); }
@@ -63,8 +70,15 @@ void CTestZorView::OnBnClickedGet() {
     zor::FormDevices* devices = Devices();
     if (devices == nullptr) return;
     m_btnGet->setText(LoadFormString(14));
+    auto readings = std::make_shared<zor::ReferenceReadings>();
+    const zor::Presence presence = zor::PresenceOf(*this);
+    const bool running = m_bRunning != 0;
+    const bool done = AwaitDevices(-1, [devices, readings, presence, running] {
+        *readings = zor::ReadReferenceChannels(presence.present, running, devices->reader);
+    });
+    if (!done) return;
     const zor::ReferenceLabels labels =
-        zor::TakeReferenceReadings(*this, m_doc, devices->reader, LoadFormString(7).toStdString());
+        zor::KeepReferenceReadings(*readings, *this, m_doc, devices->reader, LoadFormString(7).toStdString());
     for (int ch = 0; ch < kChannels; ++ch) {
         if (labels.hasLabel[ch]) SetOutputText(ch, QString::fromStdString(labels.label[ch]));
     }

@@ -201,6 +201,14 @@ t</source>
         <source>The record is full (1,000,000 points): new averages are shown but no longer stored.</source>
         <translation>記録が満杯です (1,000,000 点)。新しい平均値は表示されますが、記録されません。</translation>
     </message>
+    <message>
+        <source>Waiting for output %1 to answer ...</source>
+        <translation>出力 %1 の応答を待っています...</translation>
+    </message>
+    <message>
+        <source>Output %1 does not answer; the measurement goes on.</source>
+        <translation>出力 %1 が応答しません。測定は続いています。</translation>
+    </message>
 </context>
 <context>
     <name>DetectionNotice</name>

@@ -208,6 +208,34 @@ TEST_F(ZorCli, ARunEndedFromOutsideWritesItsFilesAndEndsItsJournalRun) {
     }
 }
 
+// A board that stops answering holds each reading for its 10 s bound; Ctrl+C in the middle of one still
+// ends the run at once and writes the file with every point streamed. (The program itself ends after the
+// exchange in flight; the test does not wait for that.)
+TEST_F(ZorCli, CtrlCDuringAHungExchangeWritesTheFilesAtOnce) {
+    const std::string kHangingBoardBench = ZOR_TEST_DATA "/hanging_board_bench.txt";
+    ZorCliProcess run({"measure", "--simulate=" + kHangingBoardBench, "--interval", "0.1", "-o", In("run.csv"), "-o",
+                       "-", "--no-journal"});
+    std::vector<std::string> streamed;
+    std::string line;
+    while (streamed.size() < 3 && run.ReadLine(&line)) streamed.push_back(line);
+    ASSERT_EQ(streamed.size(), 3u);
+    EXPECT_TRUE(streamed[0].starts_with("0.00,12.3400,0.00,")) << streamed[0];
+    // The board hangs 1.5 s after the bench starts; by then the reading in flight waits for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_TRUE(run.Running());
+    run.Signal(SIGINT);
+    // Far below the board's bound: a program that waited for the board could not meet it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!fs::exists(dir / "run.csv") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(fs::exists(dir / "run.csv")) << "not written while the board held its exchange";
+    const std::string file = ReadFile(dir / "run.csv");
+    std::string expected;
+    for (const std::string& point : streamed) expected += point + "\r\n";
+    EXPECT_EQ(file.substr(0, expected.size()), expected);
+}
+
 // A run by the form's own cycle over the library, saved as the form saves it; exporting the record
 // gives the bytes of the form's CSV export of that run.
 TEST_F(ZorCli, ExportOfARecordEqualsTheFormsCsv) {

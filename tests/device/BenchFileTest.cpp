@@ -35,6 +35,7 @@ swing_ua = 1
 swing_s = 30
 endpoints = iso
 unplug_s = 2.5
+hang_s = 4
 
 [board]
 serial = KB-42
@@ -53,6 +54,7 @@ endpoints = in-only
 silent = 1
 fragment = 3
 unplug_s = 0.5
+hang_s = 1.5
 [board]
 serial_hex = FF 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E
 endpoints = out-only
@@ -79,6 +81,8 @@ endpoints = out-only
     EXPECT_EQ(generated.swingSeconds, 30.0);
     EXPECT_EQ(generated.endpoints, ModuleEndpoints::Isochronous);
     EXPECT_EQ(generated.unplugSeconds, 2.5);
+    EXPECT_EQ(generated.hangSeconds, 4.0);
+    EXPECT_EQ(m.hangSeconds, 0.0) << "never hangs";
     EXPECT_EQ(m.unplugSeconds, 0.0) << "stays plugged in";
     EXPECT_EQ(generated.serial, "M000001") << "distinct default serials";
     const BoardSpec& b = bench.boards[0];
@@ -98,6 +102,7 @@ endpoints = out-only
     EXPECT_TRUE(b.silent);
     EXPECT_EQ(b.fragment, 3u);
     EXPECT_EQ(b.unplugSeconds, 0.5);
+    EXPECT_EQ(b.hangSeconds, 1.5);
     EXPECT_EQ(bench.boards[1].serial[0], 0xFF);
     EXPECT_EQ(bench.boards[1].serial[31], 0x1E);
     EXPECT_EQ(bench.boards[1].endpoints, BoardEndpoints::OutOnly);
@@ -149,6 +154,7 @@ TEST(BenchFile, RefusesMistakesNamingTheLine) {
         {"[module]\ncurrent_ua = 1,5\n", 2, "not a number"},
         {"[module]\nnoise_ua = -1\n", 2, "below"},
         {"[board]\nunplug_s = -1\n", 2, "'unplug_s': number below 0"},
+        {"[module]\nhang_s = -0.5\n", 2, "'hang_s': number below 0"},
         {"[module]\ncurrent_ua = nan\n", 2, "not a number"},
         {"[module]\nreading = +0123456789012\n", 2, "longer than 12"},
         {"[module]\nreading = +1.0uA\ncurrent_ua = 2\n", 3, "contradicts"},

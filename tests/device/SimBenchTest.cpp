@@ -4,10 +4,14 @@
 #include "ScopedEnvironment.h"
 #include "sim/SimPlatform.h"
 
+#include "DeviceTables.h"
+#include "Transport.h"
+
 #include <KelDeviceCtrl.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -365,6 +369,36 @@ TEST_F(SimBenchTest, PulledOutDevicesFailEveryCallAtOnceWithTheInvalidHandle) {
     EXPECT_EQ(pda_.CloseUsb(0), Status_Success) << "its handles are still given back";
     EXPECT_EQ(zor_.CloseZorDevice(0), 1);
     EXPECT_EQ(sim.OpenHandles(), 0u);
+}
+
+// A hung device answers nothing and holds each read for its whole bound in real time: a module for its
+// pipe's 1000 ms time-out, a board for the whole-reply bound (shortened here to keep the test short).
+TEST_F(SimBenchTest, HungDevicesHoldEveryReadForItsWholeBound) {
+    Bench bench = OneOfEach();
+    bench.modules[0].reading = "+012.34uA";
+    bench.modules[0].hangSeconds = now_ + 1.0;
+    bench.boards[0].hangSeconds = now_ + 1.0;
+    Use(bench);
+    ASSERT_EQ(zor_.DetectZorDevice(0), 1);
+    ASSERT_EQ(pda_.OpenUsb(0), Status_Success);
+    unsigned int count = 0;
+    EXPECT_EQ(zor_.GetZorData(0), 12.34) << "answers until it hangs";
+    EXPECT_EQ(pda_.GetQueueCount(0, &count), Status_Success);
+
+    now_ += 1.0;
+    const std::uint32_t boardBound = 300;
+    const std::uint32_t keptBound = SetBoardReplyBoundForTesting(boardBound);
+    using Clock = std::chrono::steady_clock;
+    auto started = Clock::now();
+    EXPECT_EQ(zor_.GetZorData(0), 0.0);
+    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(kModuleReadTimeoutMs));
+    started = Clock::now();
+    EXPECT_EQ(pda_.GetQueueCount(0, &count), Status_Timeout);
+    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(boardBound));
+    SetBoardReplyBoundForTesting(keptBound);
+
+    EXPECT_EQ(pda_.CloseUsb(0), Status_Success) << "closing needs no answer";
+    EXPECT_EQ(zor_.CloseZorDevice(0), 1);
 }
 
 TEST(SimBoardFrames, IgnoresWhatADeviceWouldIgnore) {

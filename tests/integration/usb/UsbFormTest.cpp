@@ -86,9 +86,11 @@ private:
     // Presses without a trip through the event loop, which could run the armed timer out of step.
     void Click(const char* button) { Control<QPushButton>(*m_view, button)->click(); }
 
+    // The reading goes through the device thread; the tick is over once the form has taken it back.
     void Tick() {
         m_bench->AdvanceTick();
         m_view->OnTimer(CTestZorView::kAcquisitionTimer);
+        m_view->DrainDevices();
     }
 
     kel::test::usb::EmulatedBench* m_bench = nullptr;
