@@ -165,6 +165,7 @@ RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarn
     const std::string unit = MicroampUnitText().toStdString();
     CatchStopSignals();
     AcquisitionCycle& cycle = session.devices.cycle;
+    cycle.SetPointLimit(plan.pointLimit);
     cycle.Start(plan.intervalText);
     const Presence presence = PresenceOf(session.state);
     // The cycle keeps the run's schedule, as for the form: each tick says how long to wait for the next.

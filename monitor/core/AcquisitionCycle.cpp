@@ -60,6 +60,7 @@ StartResult AcquisitionCycle::BeginStart(std::string_view intervalText) {
     m_state.m_nTickCountdown = ticks;
     m_fullReported = false;
     m_runJournaled = false;
+    m_runFirstIndex = m_doc.m_nCount;
     // A new run holds nothing of the last one: its boards may have been changed in between.
     std::fill(std::begin(m_board), std::end(m_board), BoardInterval{});
     m_firstInterval = true;
@@ -312,6 +313,7 @@ void AcquisitionCycle::FinishFirstPoint(bool intervalEnds, std::string_view unit
 
 void AcquisitionCycle::StorePoint(const double (&average)[kChannelCount], std::string_view unit) {
     const int pointIndex = m_doc.m_nCount;
+    if (m_pointLimit > 0 && pointIndex - m_runFirstIndex >= m_pointLimit) return;
     const bool room = pointIndex < CTestZorDoc::kMaxPoints;
     bool stored = false;
     for (int ch = 0; m_state.m_bRunning && ch < kChannelCount; ++ch) {

@@ -122,6 +122,11 @@ public:
     // it reads also become the record's, so a record file says what the modules measured with.
     void SetRecordReadVoltages(bool record) { m_recordReadVoltages = record; }
 
+    // The most points the record takes in this run, from the count Start found (0: as many as fit). A run
+    // that ends at a count stores no more in the tick that stores two: a first point that waited for a slow
+    // board's first record, and the interval that ended with it.
+    void SetPointLimit(int points) { m_pointLimit = points; }
+
     // The record was emptied while the run goes on (New, Open, a dropped file): the journal's run ends
     // and a new one starts from the emptied record with the same devices.
     void RecordEmptied();
@@ -166,6 +171,8 @@ private:
     bool m_runJournaled = false;   // the journal has this run's row, so Stop ends it
     RunLog* m_log = nullptr;
     bool m_recordReadVoltages = false;
+    int m_pointLimit = 0;
+    int m_runFirstIndex = 0;  // the record's count when the run started
     RunSettings m_run;  // what Start read of the run's devices and settings
 };
 

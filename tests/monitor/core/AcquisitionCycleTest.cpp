@@ -445,6 +445,22 @@ TEST_F(AcquisitionCycleTest, StopDropsAFirstPointThatStillWaits) {
     EXPECT_DOUBLE_EQ(doc->m_dValue[5][0], 2.0);
 }
 
+// zor-cli --points 1 over a slow board stored 2 points: the waiting first point and the interval that ended
+// with the board's first record come in one tick.
+TEST_F(AcquisitionCycleTest, APointLimitHoldsWhenOneTickStoresTwoPoints) {
+    RecordingRunLog log;
+    cycle.SetRunLog(&log);
+    cycle.SetPointLimit(1);
+    Present({5});
+    Start("0.1");
+    cycle.Tick("uA");
+    boards.Fill(1, 1, 2000.0);
+    cycle.Tick("uA");
+    EXPECT_EQ(doc->m_nCount, 1);
+    EXPECT_DOUBLE_EQ(doc->m_dValue[5][0], 2.0);
+    EXPECT_EQ(log.points.size(), 1u) << "the journal keeps what the record keeps";
+}
+
 TEST_F(AcquisitionCycleTest, ANewRunNeverRepeatsTheLastRunsBoardReading) {
     using namespace std::chrono_literals;
     Present({5});
