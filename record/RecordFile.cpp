@@ -62,7 +62,8 @@ RecordFileStatus SaveRecordFile(const CTestZorDoc& doc, const QString& path, std
 
 RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return WhyNotOpened(path);
+    // Unbuffered: the values go from the system straight into the record, not through a copy in between.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return WhyNotOpened(path);
     return doc.Load(file);
 }
 

@@ -37,11 +37,16 @@ QString CsvCloseFailedText(const QString& path) {
     return QCoreApplication::translate("CTestZorView", "Closing the file %1 failed.").arg(path);
 }
 
+QString CsvCancelledText(const QString& path) {
+    return QCoreApplication::translate("CTestZorView", "Writing the file %1 was cancelled; it is left as it was.").arg(path);
+}
+
 QString CsvFailureText(CsvStatus status, const QString& path) {
     switch (status) {
     case CsvStatus::CreateFailed: return CsvCreateFailedText(path);
     case CsvStatus::WriteFailed: return CsvWriteFailedText(path);
     case CsvStatus::CloseFailed: return CsvCloseFailedText(path);
+    case CsvStatus::Cancelled: return CsvCancelledText(path);
     case CsvStatus::Ok: break;
     }
     return {};

@@ -26,6 +26,7 @@ QString CsvFailureText(CsvStatus status, const QString& path);
 QString CsvCreateFailedText(const QString& path);
 QString CsvWriteFailedText(const QString& path);
 QString CsvCloseFailedText(const QString& path);
+QString CsvCancelledText(const QString& path);
 
 }  // namespace zor
 
