@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "CommandLine.h"
+#include "MainFrame.h"
 #include "PlainMessageBox.h"
 #include "ProgramIcon.h"
-#include "MainFrame.h"
 #include "StopSignals.h"
 #include "TestZorApp.h"
 #include "TestZorView.h"
