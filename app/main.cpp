@@ -1,11 +1,14 @@
 // Zor [-h|--help] [-V|--version] [--simulate[=<bench file>]] [Qt's own options] [--] [<record file>]
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 
 #include "CommandLine.h"
+#include "MainFrame.h"
 #include "PlainMessageBox.h"
 #include "ProgramIcon.h"
 #include "StopSignals.h"
@@ -43,6 +46,19 @@ int AnswerCommandLine(int& argc, char** argv, zor::CommandLine* commandLine) {
     return -1;
 }
 
+// Ends the program once the window has been painted for the first time: the start-up benchmark measures
+// the time from starting the program to a window on the screen.
+class QuitWhenPainted final : public QObject {
+public:
+    explicit QuitWhenPainted(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        return false;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,5 +89,6 @@ int main(int argc, char** argv) {
             view->OnBnClickedStart();
         });
     }
+    if (qEnvironmentVariableIsSet("ZOR_QUIT_WHEN_PAINTED")) new QuitWhenPainted(app.GetMainWnd());
     return app.ExitInstance(QApplication::exec());
 }

@@ -1,12 +1,16 @@
 // Exporting a full record (1,000,000 points, eight present channels) with the writer against a writer
 // that formats every field with fprintf, as the C library would, and against one write() of the very
 // bytes the export produces (the cost of the file alone). Both writers write the same bytes, which the
-// set-up checks before anything is measured. The three run interleaved, in rounds (RoundReport.h).
+// set-up checks before anything is measured. Then the whole command: zor-cli export of the same record
+// saved as a record file, against writing and syncing the bytes it writes (what `dd conv=fsync` costs);
+// its output must be the writer's. All run interleaved, in rounds (RoundReport.h); the writer works on
+// every core, so its ratios are taken on the wall clock.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,9 +18,13 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "AcquisitionCycle.h"
 #include "CsvWriter.h"
+#include "RecordFile.h"
 #include "RoundReport.h"
+#include "RunProgram.h"
 
 namespace {
 
@@ -26,16 +34,18 @@ struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// A full record with values of every size the labels show, negative ones and "-0.0000" included.
-// Never destroyed: the record's destructor would write the operator's profile.
+// A full record with values of every size the labels show, negative ones and "-0.0000" included, and the
+// time stamps a run at 0.1 s gives (those the export of its record file writes).
 const CTestZorDoc& FullRecord() {
     static const CTestZorDoc* const doc = [] {
-        auto* record = new CTestZorDoc;
+        auto* record = new CTestZorDoc(CTestZorDoc::IntervalProfile::Untouched);
         record->m_nCount = CTestZorDoc::kMaxPoints;
+        record->m_dInterval = 0.1;
+        const std::vector<double> stamps = zor::StampsAsStored(CTestZorDoc::kMaxPoints, record->m_dInterval);
         for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) {
             const double scale = std::pow(10.0, ch - 3);
             for (int n = 0; n < CTestZorDoc::kMaxPoints; ++n) {
-                record->m_dTime[ch][n] = n * 0.1;
+                record->m_dTime[ch][n] = stamps[static_cast<std::size_t>(n)];
                 record->m_dValue[ch][n] = scale * std::sin(n * 0.001 + ch) - 0.00004;
             }
         }
@@ -178,17 +188,92 @@ void BM_CsvOneWrite(benchmark::State& state) {
     fs::remove(path);
 }
 
-BENCHMARK(BM_CsvWriter)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_CsvFprintfPerField)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_CsvOneWrite)->Unit(benchmark::kMillisecond)->Iterations(2);
+// The record saved as a record file, for zor-cli to export.
+const fs::path& RecordFile() {
+    static const fs::path path = [] {
+        fs::path file = Folder() / "full.kelzord";
+        if (zor::SaveRecordFile(FullRecord(), QString::fromStdString(file.string())) != zor::RecordFileStatus::Ok) {
+            file.clear();
+        }
+        return file;
+    }();
+    return path;
+}
+
+int ExportCommand(const fs::path& output) {
+    return zor::bench::RunProgram({ZOR_CLI_PROGRAM, "export", RecordFile().string(), "-o", output.string()});
+}
+
+// zor-cli's export must write the writer's bytes before it is measured.
+bool ExportAgrees() {
+    static const bool agree = [] {
+        const fs::path ours = Folder() / "command.csv";
+        const fs::path writer = Folder() / "writer.csv";
+        const bool written = !RecordFile().empty() && ExportCommand(ours) == 0 &&
+                             zor::WriteCsvFile(writer, FullRecord(), kAllPresent) == zor::CsvStatus::Ok;
+        const bool same = written && SameBytes(ours, writer);
+        fs::remove(ours);
+        fs::remove(writer);
+        return same;
+    }();
+    return agree;
+}
+
+void BM_ExportCommand(benchmark::State& state) {
+    if (!ExportAgrees()) {
+        state.SkipWithError("zor-cli export does not write the writer's bytes");
+        return;
+    }
+    const fs::path path = Folder() / "command.csv";
+    for (auto _ : state) {
+        if (ExportCommand(path) != 0) {
+            state.SkipWithError("zor-cli export failed");
+            break;
+        }
+    }
+    fs::remove(path);
+}
+
+// What dd conv=fsync does with the export's bytes.
+bool WriteAndSync(const fs::path& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, std::min<std::size_t>(bytes.size() - done, 1 << 20));
+        if (written <= 0) break;
+        done += static_cast<std::size_t>(written);
+    }
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced && done == bytes.size();
+}
+
+void BM_CsvWriteAndSync(benchmark::State& state) {
+    const std::string& bytes = ExportBytes();
+    const fs::path path = Folder() / "synced.csv";
+    for (auto _ : state) {
+        if (bytes.empty() || !WriteAndSync(path, bytes)) {
+            state.SkipWithError("writing failed");
+            break;
+        }
+    }
+    fs::remove(path);
+}
+
+BENCHMARK(BM_CsvWriter)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_CsvFprintfPerField)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_CsvOneWrite)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ExportCommand)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_CsvWriteAndSync)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using zor::bench::Ratio;
     const std::vector<Ratio> ratios = {
-        {"fprintf per field / writer", "BM_CsvFprintfPerField", "BM_CsvWriter", 0.0},
-        {"writer / one write() of the same bytes", "BM_CsvWriter", "BM_CsvOneWrite", 0.0},
+        {"fprintf per field / writer", "BM_CsvFprintfPerField", "BM_CsvWriter", 0.0, true, true},
+        {"writer / one write() of the same bytes", "BM_CsvWriter", "BM_CsvOneWrite", 0.0, true, true},
+        {"zor-cli export / writing and syncing its bytes", "BM_ExportCommand", "BM_CsvWriteAndSync", 3.0, true, true},
     };
     return zor::bench::RunRounds(argc, argv, ratios);
 }

@@ -246,9 +246,9 @@ int main(int argc, char** argv) {
     const std::vector<Ratio> ratios = {
         {"drawLine per segment / full redraw", "BM_DrawLinePerSegment", "BM_FullRedraw", 30.0, false},
         {"drawPolyline per channel / full redraw", "BM_PolylinePerChannel", "BM_FullRedraw", 0.0},
-        {"full redraw / memory-speed pass over the 64 MB", "BM_FullRedraw", "BM_MemoryPass", 3.0},
-        {"live redraw N=100,000 / N=1,000", "BM_LiveRedraw/100000", "BM_LiveRedraw/1000", 2.0},
-        {"live redraw N=1,000,000 / N=1,000", "BM_LiveRedraw/1000000", "BM_LiveRedraw/1000", 2.0},
+        {"full redraw / memory-speed pass over the 64 MB", "BM_FullRedraw", "BM_MemoryPass", 1.3},
+        {"live redraw N=100,000 / N=1,000", "BM_LiveRedraw/100000", "BM_LiveRedraw/1000", 1.3},
+        {"live redraw N=1,000,000 / N=1,000", "BM_LiveRedraw/1000000", "BM_LiveRedraw/1000", 1.3},
         {"live redraw N=1,000,000 / full redraw", "BM_LiveRedraw/1000000", "BM_FullRedraw", 0.0},
     };
     return zor::bench::RunRounds(argc, argv, ratios);

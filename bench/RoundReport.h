@@ -2,7 +2,8 @@
 // of them in each round, so that a change in the machine's load in between touches every figure alike;
 // the ratios the goals are about are taken within each round, and reported as their median and their
 // spread (lowest to highest) over the rounds. Times are the benchmark thread's CPU time, which other
-// programs sharing the processor disturb less than the wall clock; the wall-clock ratios are printed too.
+// programs sharing the processor disturb less than the wall clock, unless a ratio says it is about the
+// wall clock; the other kind of ratio is printed beside it.
 #ifndef ZOR_BENCH_ROUNDREPORT_H
 #define ZOR_BENCH_ROUNDREPORT_H
 
@@ -18,13 +19,15 @@
 namespace zor::bench {
 
 // numerator / denominator, with the goal the figure must meet: at most (or at least) limit; a limit of 0
-// states no goal.
+// states no goal. Wall-clock ratios are for work spread over several threads or processes, whose time the
+// benchmark thread's CPU time does not see.
 struct Ratio {
     const char* what;
     std::string numerator;
     std::string denominator;
     double limit = 0.0;
     bool atMost = true;
+    bool wall = false;
 };
 
 class RoundReporter : public benchmark::ConsoleReporter {
@@ -49,14 +52,16 @@ public:
     // Prints every ratio and returns whether every goal is met.
     bool ReportRatios(const std::vector<Ratio>& ratios) const {
         bool met = true;
-        std::printf("\n%-58s %9s %19s %9s  %s\n", "ratio (CPU time, within each round)", "median", "spread", "wall",
-                    "goal");
+        std::printf("\n%-58s %9s %19s %9s  %s\n", "ratio (CPU time, within each round)", "median", "spread",
+                    "other", "goal");
         for (const Ratio& ratio : ratios) {
             const std::vector<double> cpu = Quotients(ratio, &Times::cpu);
             const std::vector<double> wall = Quotients(ratio, &Times::wall);
-            if (cpu.empty()) continue;
-            const double median = Median(cpu);
-            const auto [low, high] = std::minmax_element(cpu.begin(), cpu.end());
+            const std::vector<double>& judged = ratio.wall ? wall : cpu;
+            const std::vector<double>& other = ratio.wall ? cpu : wall;
+            if (judged.empty()) continue;
+            const double median = Median(judged);
+            const auto [low, high] = std::minmax_element(judged.begin(), judged.end());
             char goal[64] = "";
             if (ratio.limit > 0.0) {
                 const bool ok = ratio.atMost ? median <= ratio.limit : median >= ratio.limit;
@@ -64,7 +69,8 @@ public:
                               ok ? "met" : "MISSED");
                 met = met && ok;
             }
-            std::printf("%-58s %9.3f %8.3f - %8.3f %9.3f  %s\n", ratio.what, median, *low, *high, Median(wall), goal);
+            const std::string what = std::string(ratio.what) + (ratio.wall ? " (wall)" : "");
+            std::printf("%-58s %9.3f %8.3f - %8.3f %9.3f  %s\n", what.c_str(), median, *low, *high, Median(other), goal);
         }
         std::printf("(%zu rounds)\n", m_round);
         return met;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "AcquisitionCycle.h"
 #include "CliSupport.h"
@@ -13,6 +14,7 @@
 #include "MeasureOutputs.h"
 #include "MonitorTexts.h"
 #include "RecordFile.h"
+#include "RunControl.h"
 
 namespace zor::cli {
 namespace {
@@ -48,14 +50,28 @@ int RunExport(const ExportOptions& options) {
     std::error_code reason;
     const RecordFileStatus loaded = LoadRecordFile(doc, record, &reason);
     if (loaded != RecordFileStatus::Ok) return FailRecordFile(static_cast<int>(loaded), record, true, reason);
-    StampPointsAsStored(doc);
+    const std::vector<double> stamps = StampsAsStored(doc.m_nCount, doc.m_dInterval);
+    CsvPoints points = CsvPoints::Of(doc, present);
+    for (const double*& time : points.time) time = stamps.data();
+    // Ctrl+C stops the export between two chunks of lines and leaves an old file as it was.
+    CatchStopSignals();
+    CountProgress shown;
+    const CsvProgress progress = [&shown](int written, int total) {
+        shown.Update(written, total);
+        return !StopRequested();
+    };
     if (options.output == "-") {
-        if (WriteCsvLines(stdout, doc, present, options.csv) != CsvStatus::Ok || std::fflush(stdout) != 0) {
+        const CsvStatus status = WriteCsvLines(stdout, points, progress, options.csv);
+        shown.Finish();
+        if (status == CsvStatus::Cancelled) return Fail(kExitFile, ZorCli::tr("the export was stopped"));
+        if (status != CsvStatus::Ok || std::fflush(stdout) != 0) {
             return Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
         }
         return kExitDone;
     }
-    const CsvStatus written = WriteCsvFile(std::filesystem::path(options.output), doc, present, &reason, options.csv);
+    const CsvStatus written =
+        WriteCsvFile(std::filesystem::path(options.output), points, &reason, progress, options.csv);
+    shown.Finish();
     if (written != CsvStatus::Ok) return FailCsvFile(written, std::filesystem::path(options.output), reason);
     return kExitDone;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "AcquisitionCycle.h"
 #include "ClassicNumber.h"
@@ -33,7 +34,7 @@ void PrintText(const CTestZorDoc& doc) {
 
 // A record file keeps all eight outputs whether they were measured or not; one that was not holds the
 // 0.0 of a fresh record in every point, so that is what "in_use": false says.
-std::string OutputJson(const CTestZorDoc& doc, int ch) {
+std::string OutputJson(const CTestZorDoc& doc, int ch, const std::vector<double>& stamps) {
     const int count = doc.m_nCount;
     const double* values = doc.m_dValue[ch];
     const bool inUse = std::any_of(values, values + count, [](double value) { return value != 0.0; });
@@ -42,19 +43,19 @@ std::string OutputJson(const CTestZorDoc& doc, int ch) {
     if (count == 0) return json + ",\"first_time\":null,\"last_time\":null,\"min\":null,\"max\":null}";
     // Times with the CSV export's digits (they are sums of the interval); values exactly as stored.
     json += ",\"first_time\":";
-    AppendFixed(json, doc.m_dTime[ch][0], 2);
+    AppendFixed(json, stamps.front(), 2);
     json += ",\"last_time\":";
-    AppendFixed(json, doc.m_dTime[ch][count - 1], 2);
+    AppendFixed(json, stamps.back(), 2);
     const auto [low, high] = std::minmax_element(values, values + count);
     return json + ",\"min\":" + JsonNumber(*low) + ",\"max\":" + JsonNumber(*high) + '}';
 }
 
-void PrintJson(CTestZorDoc& doc, const QString& path) {
-    StampPointsAsStored(doc);
+void PrintJson(const CTestZorDoc& doc, const QString& path) {
+    const std::vector<double> stamps = StampsAsStored(doc.m_nCount, doc.m_dInterval);
     std::string json = "{\"file\":" + Quoted(path) + ",\"interval\":" + JsonNumber(doc.m_dInterval) +
                        ",\"upper\":" + JsonNumber(doc.m_dUpper) + ",\"lower\":" + JsonNumber(doc.m_dLower) +
                        ",\"points\":" + std::to_string(doc.m_nCount) + ",\"outputs\":[";
-    for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) json += (ch == 0 ? "" : ",") + OutputJson(doc, ch);
+    for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) json += (ch == 0 ? "" : ",") + OutputJson(doc, ch, stamps);
     json += "]}\n";
     std::fputs(json.c_str(), stdout);
 }

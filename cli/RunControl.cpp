@@ -7,6 +7,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "CliSupport.h"
+
 namespace zor::cli {
 namespace {
 
@@ -107,6 +109,24 @@ void ProgressLine::Update(const TickResult& tick, const MonitorState& state, int
 }
 
 void ProgressLine::Finish() {
+    if (m_terminal && m_shown) std::fputs("\n", stderr);
+}
+
+CountProgress::CountProgress() : m_terminal(isatty(STDERR_FILENO) == 1) {}
+
+void CountProgress::Update(int done, int total) {
+    if (!m_terminal) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_shown && now - m_last < kProgressPeriod && done < total) return;
+    m_last = now;
+    m_shown = true;
+    const long long percent = total > 0 ? static_cast<long long>(done) * 100 / total : 100;
+    const QString line = ZorCli::tr("%1 of %2 points written (%3 %)").arg(done).arg(total).arg(percent);
+    std::fprintf(stderr, "\r%s\x1b[K", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void CountProgress::Finish() {
     if (m_terminal && m_shown) std::fputs("\n", stderr);
 }
 

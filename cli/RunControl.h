@@ -41,6 +41,20 @@ private:
     std::string m_label[kChannelCount];
 };
 
+// "written of total points" on standard error when it is a terminal, at most four times a second, while a
+// command writes a file; nothing otherwise.
+class CountProgress {
+public:
+    CountProgress();
+    void Update(int done, int total);
+    void Finish();
+
+private:
+    bool m_terminal;
+    bool m_shown = false;
+    std::chrono::steady_clock::time_point m_last{};
+};
+
 }  // namespace zor::cli
 
 #endif  // ZOR_CLI_RUNCONTROL_H

@@ -97,7 +97,8 @@ RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const std::filesystem::path& p
     int errorNumber = 0;
     const int fd = OpenForReading(path, &errorNumber);
     QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    // Unbuffered: the values go from the system straight into the record, not through a copy in between.
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0) {
             ::close(fd);
             errorNumber = EIO;

@@ -3,8 +3,14 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "ClassicNumber.h"
 #include "LittleEndian.h"
@@ -51,12 +57,42 @@ Header DecodeHeader(const unsigned char* in) {
 
 }  // namespace
 
+#if defined(__linux__)
+namespace {
+
+constexpr std::size_t kBlockBytes = kBlockDoubles * sizeof(double);
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+
+// Fresh anonymous pages read as zero, so start-up touches none of the 128 MB. The block starts on a huge
+// page and asks for huge pages: filling it (a load, a long run) then takes one fault per 2 MB instead of
+// one per 4 kB, which was most of the time of loading a full record into fresh memory.
+void* MapBlock() {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t mapped = kBlockBytes + kHugePage;
+    void* base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+    const auto first = reinterpret_cast<std::uintptr_t>(base);
+    const std::uintptr_t start = (first + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = start + (kBlockBytes + page - 1) / page * page;
+    if (start > first) munmap(base, start - first);
+    if (first + mapped > end) munmap(reinterpret_cast<void*>(end), first + mapped - end);
+    madvise(reinterpret_cast<void*>(start), kBlockBytes, MADV_HUGEPAGE);  // a hint; refused, it changes nothing
+    return reinterpret_cast<void*>(start);
+}
+
+}  // namespace
+
+void CTestZorDoc::FreeBlock::operator()(void* block) const { munmap(block, kBlockBytes); }
+
+CTestZorDoc::Block CTestZorDoc::AllocateBlock() { return Block(static_cast<double*>(MapBlock())); }
+#else
 void CTestZorDoc::FreeBlock::operator()(void* block) const { std::free(block); }
 
 // calloc leaves the zeroing to the system's fresh pages, so start-up touches none of the 128 MB.
 CTestZorDoc::Block CTestZorDoc::AllocateBlock() {
     return Block(static_cast<double*>(std::calloc(kBlockDoubles, sizeof(double))));
 }
+#endif
 
 CTestZorDoc::CTestZorDoc(IntervalProfile intervalProfile)
     : m_intervalProfile(intervalProfile), m_valueBlock(AllocateBlock()), m_timeBlock(AllocateBlock()) {

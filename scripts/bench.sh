@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Builds the Google Benchmark programs as the program itself is built and runs them. Each program first
 # checks its own output (identical pixels, identical bytes) and exits non-zero when it differs or a goal is
-# missed. The graph, CSV and form-tick programs run every benchmark once per round, in a new random order
-# each round, and print the ratios their goals are about as medians over the rounds with their spread:
-# scripts/bench.sh [rounds] (default 5, at least 3). Run it on a machine that is otherwise idle.
+# missed. The graph, CSV, form-tick and start-up programs run every benchmark once per round, in a new
+# random order each round, and print the ratios their goals are about as medians over the rounds with
+# their spread: scripts/bench.sh [rounds] (default 5, at least 3). Run it on a machine that is otherwise
+# idle.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-bench"
 rounds=${1:-5}
 "$top/scripts/setup.sh"
 "$top/scripts/configure.sh" "$build"
-cmake --build "$build" --target graph_bench csv_bench form_tick_bench tick_bench journal_bench event_loop_latency_bench
+cmake --build "$build" --target graph_bench csv_bench form_tick_bench startup_bench tick_bench journal_bench event_loop_latency_bench
 status=0
-for program in graph_bench csv_bench form_tick_bench; do
+for program in graph_bench csv_bench form_tick_bench startup_bench; do
   echo "== $program"
   "$build/bench/$program" --rounds="$rounds" || status=$?
 done

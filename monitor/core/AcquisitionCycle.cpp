@@ -27,13 +27,14 @@ bool IntervalFromText(std::string_view text, double* intervalSeconds) {
     return true;
 }
 
-void StampPointsAsStored(CTestZorDoc& doc) {
-    const int count = std::clamp(doc.m_nCount, 0, CTestZorDoc::kMaxPoints);
+std::vector<double> StampsAsStored(int count, double interval) {
+    std::vector<double> stamps(static_cast<std::size_t>(std::clamp(count, 0, CTestZorDoc::kMaxPoints)));
     double elapsed = 0.0;
-    for (int point = 0; point < count; ++point) {
-        for (int ch = 0; ch < kChannelCount; ++ch) doc.m_dTime[ch][point] = elapsed;
-        elapsed += doc.m_dInterval;
+    for (double& stamp : stamps) {
+        stamp = elapsed;
+        elapsed += interval;
     }
+    return stamps;
 }
 
 Presence PresenceOf(const MonitorState& state) {

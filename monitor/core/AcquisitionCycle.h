@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "AcquisitionReader.h"
 #include "MonitorState.h"
@@ -31,9 +32,10 @@ int TicksPerInterval(double intervalSeconds);
 // interval's range (IntervalRangeText).
 bool IntervalFromText(std::string_view text, double* intervalSeconds);
 
-// Gives the first count points the time stamps a run from a cleared record gives them: 0, then one
-// interval more per point, added up as the cycle adds them. A record file keeps no time stamps.
-void StampPointsAsStored(CTestZorDoc& doc);
+// The time stamps a run from a cleared record gives its first count points: 0, then one interval more
+// per point, added up as the cycle adds them. A record file keeps no time stamps; every channel of a
+// point shares its stamp.
+std::vector<double> StampsAsStored(int count, double interval);
 
 enum class StartResult {
     Started,          // lock the controls, caption "Stop", arm timer 1 with kTickMilliseconds

@@ -6,59 +6,89 @@
 #include <cstdio>
 
 #include "ClassicNumber.h"
+#include "OrderedChunks.h"
 #include "SafeFile.h"
 
 namespace zor {
 namespace {
 
-// A field pair is at most a few dozen characters for any value the record can hold; this is plenty for
-// eight of them, so the line buffer does not grow while writing.
-constexpr std::size_t kLineReserve = 1024;
+// Lines per chunk: enough that handing a chunk from thread to thread costs nothing beside making it,
+// few enough that the chunks held at a time (two per core) stay small beside the record.
+constexpr int kChunkLines = 4096;
 
-// The lines in order, each handed to write(data, size), which says whether it took them.
+// The lines in order, each chunk handed to write(data, size), which says whether it took it; the chunks
+// are made on every core.
 template <typename WriteBytes>
-CsvStatus WriteLines(const CTestZorDoc& doc, const int (&present)[kChannelCount], CsvLayout layout, WriteBytes write) {
-    std::string line;
-    line.reserve(kLineReserve);
+CsvStatus WriteLines(const CsvPoints& points, const CsvProgress& progress, CsvLayout layout, WriteBytes write) {
     if (layout.header) {
-        line = CsvHeaderLine(present, layout.lf);
-        if (!write(line.data(), line.size())) return CsvStatus::WriteFailed;
+        const std::string header = CsvHeaderLine(points.present, layout.lf);
+        if (!write(header.data(), header.size())) return CsvStatus::WriteFailed;
     }
-    const int count = std::clamp(doc.m_nCount, 0, CTestZorDoc::kMaxPoints);
-    for (int point = 0; point < count; ++point) {
-        BuildCsvLine(line, doc, present, point, layout.lf);
-        if (!write(line.data(), line.size())) return CsvStatus::WriteFailed;
-    }
-    return CsvStatus::Ok;
+    const int count = std::clamp(points.count, 0, CTestZorDoc::kMaxPoints);
+    const int chunks = (count + kChunkLines - 1) / kChunkLines;
+    const auto make = [&points, count, lf = layout.lf](int chunk, std::string& text) {
+        const int end = std::min(count, (chunk + 1) * kChunkLines);
+        for (int point = chunk * kChunkLines; point < end; ++point) AppendCsvLine(text, points, point, lf);
+    };
+    CsvStatus status = CsvStatus::Ok;
+    const auto take = [&](int chunk, const std::string& text) {
+        if (!write(text.data(), text.size())) {
+            status = CsvStatus::WriteFailed;
+            return false;
+        }
+        if (progress && !progress(std::min(count, (chunk + 1) * kChunkLines), count)) {
+            status = CsvStatus::Cancelled;
+            return false;
+        }
+        return true;
+    };
+    FormatInOrder(chunks, CoreCount(), make, take);
+    return status;
 }
 
 }  // namespace
 
-void BuildCsvLine(std::string& line, const CTestZorDoc& doc, const int (&present)[kChannelCount], int point,
-                  bool lf) {
-    line.clear();
+CsvPoints CsvPoints::Of(const CTestZorDoc& doc, const int (&present)[kChannelCount]) {
+    CsvPoints points;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        points.time[ch] = doc.m_dTime[ch];
+        points.value[ch] = doc.m_dValue[ch];
+        points.present[ch] = present[ch];
+    }
+    points.count = doc.m_nCount;
+    return points;
+}
+
+void AppendCsvLine(std::string& out, const CsvPoints& points, int point, bool lf) {
     // The channels of one point normally share one time stamp; its text is then copied, not formatted
     // again. The same bits always give the same text, so the output does not depend on this.
+    const std::size_t lineStart = out.size();
     std::uint64_t sharedTime = 0;
     std::size_t sharedStart = 0;
     std::size_t sharedLength = 0;
     for (int ch = 0; ch < kChannelCount; ++ch) {
-        if (!present[ch]) continue;
-        if (!line.empty()) line += ',';
-        const double time = doc.m_dTime[ch][point];
+        if (!points.present[ch]) continue;
+        if (out.size() != lineStart) out += ',';
+        const double time = points.time[ch][point];
         const auto timeBits = std::bit_cast<std::uint64_t>(time);
         if (sharedLength != 0 && timeBits == sharedTime) {
-            line.append(line, sharedStart, sharedLength);
+            out.append(out, sharedStart, sharedLength);
         } else {
-            sharedStart = line.size();
-            AppendFixed(line, time, 2);  // "%.2f,"
+            sharedStart = out.size();
+            AppendFixed(out, time, 2);  // "%.2f,"
             sharedTime = timeBits;
-            sharedLength = line.size() - sharedStart;
+            sharedLength = out.size() - sharedStart;
         }
-        line += ',';
-        AppendFixed(line, doc.m_dValue[ch][point], 4, 2);  // "%2.4f"
+        out += ',';
+        AppendFixed(out, points.value[ch][point], 4, 2);  // "%2.4f"
     }
-    line += lf ? "\n" : "\r\n";
+    out += lf ? "\n" : "\r\n";
+}
+
+void BuildCsvLine(std::string& line, const CTestZorDoc& doc, const int (&present)[kChannelCount], int point,
+                  bool lf) {
+    line.clear();
+    AppendCsvLine(line, CsvPoints::Of(doc, present), point, lf);
 }
 
 std::string CsvHeaderLine(const int (&present)[kChannelCount], bool lf) {
@@ -73,19 +103,24 @@ std::string CsvHeaderLine(const int (&present)[kChannelCount], bool lf) {
     return line;
 }
 
-CsvStatus WriteCsvLines(std::FILE* file, const CTestZorDoc& doc, const int (&present)[kChannelCount],
-                        CsvLayout layout) {
-    return WriteLines(doc, present, layout, [file](const char* data, std::size_t size) {
+CsvStatus WriteCsvLines(std::FILE* file, const CsvPoints& points, const CsvProgress& progress, CsvLayout layout) {
+    return WriteLines(points, progress, layout, [file](const char* data, std::size_t size) {
         return std::fwrite(data, 1, size, file) == size;
     });
 }
 
-CsvStatus WriteCsvFile(const std::filesystem::path& path, const CTestZorDoc& doc,
-                       const int (&present)[kChannelCount], std::error_code* reason, CsvLayout layout) {
+CsvStatus WriteCsvLines(std::FILE* file, const CTestZorDoc& doc, const int (&present)[kChannelCount],
+                        CsvLayout layout) {
+    return WriteCsvLines(file, CsvPoints::Of(doc, present), {}, layout);
+}
+
+CsvStatus WriteCsvFile(const std::filesystem::path& path, const CsvPoints& points, std::error_code* reason,
+                       const CsvProgress& progress, CsvLayout layout) {
     SafeFile file(path);
     CsvStatus status = CsvStatus::CreateFailed;
     if (file.Open()) {
-        status = WriteLines(doc, present, layout, [&file](const char* data, std::size_t size) { return file.Write(data, size); });
+        status = WriteLines(points, progress, layout,
+                            [&file](const char* data, std::size_t size) { return file.Write(data, size); });
         if (status == CsvStatus::Ok && !file.Commit()) {
             status = file.FailedAtRename() ? CsvStatus::RenameFailed : CsvStatus::CloseFailed;
         }
@@ -93,6 +128,11 @@ CsvStatus WriteCsvFile(const std::filesystem::path& path, const CTestZorDoc& doc
     file.Discard();
     if (reason != nullptr) *reason = file.Error();
     return status;
+}
+
+CsvStatus WriteCsvFile(const std::filesystem::path& path, const CTestZorDoc& doc,
+                       const int (&present)[kChannelCount], std::error_code* reason, CsvLayout layout) {
+    return WriteCsvFile(path, CsvPoints::Of(doc, present), reason, {}, layout);
 }
 
 }  // namespace zor

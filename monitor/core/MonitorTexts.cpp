@@ -41,12 +41,17 @@ QString CsvRenameFailedText(const QString& path) {
     return QCoreApplication::translate("CTestZorView", "Renaming the new file to %1 failed; the old file was kept.").arg(path);
 }
 
+QString CsvCancelledText(const QString& path) {
+    return QCoreApplication::translate("CTestZorView", "Writing the file %1 was cancelled; it is left as it was.").arg(path);
+}
+
 QString CsvFailureText(CsvStatus status, const QString& path) {
     switch (status) {
     case CsvStatus::CreateFailed: return CsvCreateFailedText(path);
     case CsvStatus::WriteFailed: return CsvWriteFailedText(path);
     case CsvStatus::CloseFailed: return CsvCloseFailedText(path);
     case CsvStatus::RenameFailed: return CsvRenameFailedText(path);
+    case CsvStatus::Cancelled: return CsvCancelledText(path);
     case CsvStatus::Ok: break;
     }
     return {};
@@ -59,6 +64,8 @@ QString CsvProblemText(CsvStatus status) {
     case CsvStatus::CloseFailed: return QCoreApplication::translate("CTestZorView", "Closing this file failed.");
     case CsvStatus::RenameFailed:
         return QCoreApplication::translate("CTestZorView", "Renaming the new file to this name failed; the old file was kept.");
+    case CsvStatus::Cancelled:
+        return QCoreApplication::translate("CTestZorView", "Writing this file was cancelled; it is left as it was.");
     case CsvStatus::Ok: break;
     }
     return {};

@@ -29,6 +29,7 @@ QString CsvCloseFailedText(const QString& path);
 QString CsvRenameFailedText(const QString& path);
 // The same in one sentence that does not name the file, for a line that names it first.
 QString CsvProblemText(CsvStatus status);
+QString CsvCancelledText(const QString& path);
 
 }  // namespace zor
 

@@ -1,5 +1,7 @@
 // Saving the record's points as CSV for other tools. The core writes the file; the form asks for its name
-// and reports a file it could not write, so that a short or missing file never passes unnoticed.
+// and reports a file it could not write, so that a short or missing file never passes unnoticed. A long
+// export shows its progress and can be cancelled.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 
@@ -10,6 +12,7 @@
 #include "PlainMessageBox.h"
 #include "SystemErrorText.h"
 #include "TestZorView.h"
+#include "WorkProgress.h"
 
 namespace {
 
@@ -26,6 +29,10 @@ QString AskCsvPath(QWidget* owner) {
     return chosen.isEmpty() ? QString() : chosen.front();
 }
 
+QString SavingCsvText(const QString& path) {
+    return QCoreApplication::translate("CTestZorView", "Saving %1 ...").arg(path);
+}
+
 }  // namespace
 
 void CTestZorView::OnBnClickedSave() {
@@ -33,9 +40,12 @@ void CTestZorView::OnBnClickedSave() {
     const QString path = AskCsvPath(window());
     if (path.isEmpty()) return;
     std::error_code reason;
+    zor::WorkProgress progress(window(), MessageBoxTitle(), SavingCsvText(QDir::toNativeSeparators(path)));
     const zor::CsvStatus status =
-        zor::WriteCsvFile(std::filesystem::path(path.toStdU16String()), m_doc, RecordChannels(), &reason);
-    if (status == zor::CsvStatus::Ok) return;
+        zor::WriteCsvFile(std::filesystem::path(path.toStdU16String()), zor::CsvPoints::Of(m_doc, RecordChannels()),
+                          &reason, [&progress](int written, int total) { return progress.Update(written, total); });
+    // Cancelled by the operator, who knows the old file stays as it was.
+    if (status == zor::CsvStatus::Ok || status == zor::CsvStatus::Cancelled) return;
     const QString text = zor::WithSystemReason(zor::CsvFailureText(status, QDir::toNativeSeparators(path)), reason);
     zor::ExecMessageBox(QMessageBox::Warning, MessageBoxTitle(), text, QMessageBox::Ok, this);
 }

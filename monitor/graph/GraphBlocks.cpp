@@ -4,12 +4,11 @@
 
 namespace zor {
 
+// The summaries' storage stays: clearing it would write it all once more before it is filled.
 void PointBlocks::Rebuild(const double* values, int count) {
-    m_low.clear();
-    m_high.clear();
-    m_special.clear();
     m_columns.clear();
     m_count = 0;
+    m_summarised = 0;
     Extend(values, count);
 }
 
@@ -19,16 +18,22 @@ void PointBlocks::Extend(const double* values, int count) {
         Rebuild(values, count);
         return;
     }
-    const std::size_t blocks = static_cast<std::size_t>(count / kBlockPoints);
-    const std::size_t kept = m_low.size();
-    if (blocks > kept) {
+    m_count = count;
+    const auto blocks = static_cast<std::size_t>(WholeBlocks());
+    if (blocks > m_low.size()) {
         m_low.resize(blocks);
         m_high.resize(blocks);
         m_special.resize(blocks);
-        RangesOfBlocks(values + kept * kBlockPoints, static_cast<std::int64_t>(blocks - kept), kBlockPoints,
-                       m_low.data() + kept, m_high.data() + kept, m_special.data() + kept);
     }
-    m_count = count;
+}
+
+void PointBlocks::SummariseTo(const double* values, std::int64_t endBlock) {
+    endBlock = std::min(endBlock, WholeBlocks());
+    if (endBlock <= m_summarised) return;
+    const auto first = static_cast<std::size_t>(m_summarised);
+    RangesOfBlocks(values + m_summarised * kBlockPoints, endBlock - m_summarised, kBlockPoints, m_low.data() + first,
+                   m_high.data() + first, m_special.data() + first);
+    m_summarised = endBlock;
 }
 
 ValueRange PointBlocks::RangeOfBlocks(std::int64_t first, std::int64_t end) const {
@@ -43,10 +48,11 @@ ValueRange PointBlocks::RangeOfBlocks(std::int64_t first, std::int64_t end) cons
     return range;
 }
 
-ValueRange PointBlocks::RangeOf(const double* values, std::int64_t begin, std::int64_t end) const {
+ValueRange PointBlocks::RangeOf(const double* values, std::int64_t begin, std::int64_t end) {
     const std::int64_t firstBlock = (begin + kBlockPoints - 1) / kBlockPoints;
-    const std::int64_t endBlock = std::min<std::int64_t>(end / kBlockPoints, static_cast<std::int64_t>(m_low.size()));
+    const std::int64_t endBlock = std::min<std::int64_t>(end / kBlockPoints, WholeBlocks());
     if (firstBlock >= endBlock) return RangeOfValues(values, begin, end);
+    SummariseTo(values, endBlock);
     ValueRange range = RangeOfValues(values, begin, firstBlock * kBlockPoints);
     range.Add(RangeOfBlocks(firstBlock, endBlock));
     range.Add(RangeOfValues(values, endBlock * kBlockPoints, end));
@@ -92,12 +98,14 @@ const ValueRange& PointBlocks::MiddleRange(Middle& middle, std::int64_t firstBlo
 }
 
 // The ends are kept only where they lie in whole blocks; the last column's end, in the unfinished last
-// block, is read each time (it holds the newest points).
+// block, is read each time (it holds the newest points). The block of the column's end is summarised
+// with the others, so its points are in the cache when the end's range reads them.
 ValueRange PointBlocks::ColumnRange(int column, const double* values, std::int64_t begin, std::int64_t end) {
-    const std::int64_t blocks = static_cast<std::int64_t>(m_low.size());
+    const std::int64_t blocks = WholeBlocks();
     const std::int64_t firstBlock = (begin + kBlockPoints - 1) / kBlockPoints;
     const std::int64_t endBlock = std::min<std::int64_t>(end / kBlockPoints, blocks);
     if (column < 0 || firstBlock >= endBlock) return RangeOf(values, begin, end);
+    SummariseTo(values, endBlock + 1);
     if (static_cast<std::size_t>(column) >= m_columns.size()) m_columns.resize(static_cast<std::size_t>(column) + 1);
     ColumnEnds& ends = m_columns[static_cast<std::size_t>(column)];
     ValueRange range = MiddleRange(ends.middle, firstBlock, endBlock);

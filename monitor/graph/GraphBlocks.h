@@ -22,11 +22,14 @@ public:
     void Rebuild(const double* values, int count);
     // Summarises the points appended since the last Rebuild or Extend; the points below the count given
     // then must hold what they held. A smaller count starts anew.
+    // The summaries themselves are made when a reading first needs them, so that a drawing that goes
+    // through the columns in order summarises each block right before it reads the points around it: one
+    // pass over the record's memory instead of one to summarise and another, scattered, to draw.
     void Extend(const double* values, int count);
 
     // The range of values[begin, end) for begin < end <= the count last given; values must be the points
     // summarised.
-    ValueRange RangeOf(const double* values, std::int64_t begin, std::int64_t end) const;
+    ValueRange RangeOf(const double* values, std::int64_t begin, std::int64_t end);
 
     // The same for the points of pixel column column. The ranges of the column's two ends (the points
     // outside whole blocks) and of its whole blocks are kept from the last drawing: between two redraws
@@ -58,6 +61,9 @@ private:
         Middle middle;
     };
 
+    std::int64_t WholeBlocks() const { return m_count / kBlockPoints; }
+    // Makes the summaries of the whole blocks below endBlock that are not made yet.
+    void SummariseTo(const double* values, std::int64_t endBlock);
     ValueRange RangeOfBlocks(std::int64_t first, std::int64_t end) const;
     const ValueRange& HeadRange(Head& head, const double* values, std::int64_t begin) const;
     const ValueRange& TailRange(Tail& tail, const double* values, std::int64_t end) const;
@@ -65,8 +71,9 @@ private:
 
     std::vector<double> m_low;
     std::vector<double> m_high;
-    std::vector<unsigned char> m_special;
+    std::vector<unsigned char> m_special;  // the three hold at least WholeBlocks() entries
     int m_count = 0;
+    std::int64_t m_summarised = 0;  // blocks whose summaries are made
     std::vector<ColumnEnds> m_columns;
 };
 

@@ -209,6 +209,18 @@ t</source>
         <source>Output %1 does not answer; the measurement goes on.</source>
         <translation>出力 %1 が応答しません。測定は続いています。</translation>
     </message>
+    <message>
+        <source>Writing the file %1 was cancelled; it is left as it was.</source>
+        <translation>ファイル %1 の書き込みは取り消されました。ファイルは元のままです。</translation>
+    </message>
+    <message>
+        <source>Writing this file was cancelled; it is left as it was.</source>
+        <translation>このファイルの書き込みは取り消されました。ファイルは元のままです。</translation>
+    </message>
+    <message>
+        <source>Saving %1 ...</source>
+        <translation>%1 を保存しています...</translation>
+    </message>
 </context>
 <context>
     <name>DetectionNotice</name>
@@ -702,6 +714,21 @@ t</source>
     <message>
         <source>the run journal %1 was damaged: it is kept as %2, and a new one was started</source>
         <translation>測定ジャーナル %1 は破損していました。%2 として保管し、新しいジャーナルを開始しました</translation>
+    </message>
+    <message>
+        <source>the export was stopped</source>
+        <translation>エクスポートは中止されました</translation>
+    </message>
+    <message>
+        <source>%1 of %2 points written (%3 %)</source>
+        <translation>%2 点中 %1 点を書き込みました (%3 %)</translation>
+    </message>
+</context>
+<context>
+    <name>WorkProgress</name>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
     </message>
 </context>
 </TS>

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CsvWriter.h"
 
@@ -91,6 +93,52 @@ TEST_F(CsvWriterTest, FailuresAreReported) {
     EXPECT_EQ(WriteCsvFile("/dev/full", *doc, present), CsvStatus::CloseFailed);
     doc->m_nCount = 100000;
     EXPECT_EQ(WriteCsvFile("/dev/full", *doc, present), CsvStatus::WriteFailed);
+}
+
+// Lines are made in chunks on several threads: across many chunk boundaries the file must hold every
+// line once, in order, as one line at a time builds them, and the progress must rise to the total.
+TEST_F(CsvWriterTest, ChunksMadeInParallelComeOutInOrder) {
+    present[1] = present[6] = 1;
+    const int count = 50000;
+    for (int n = 0; n < count; ++n) {
+        Point(1, n, n * 0.1, n * 0.001);
+        Point(6, n, n * 0.1, -n * 3.5);
+    }
+    doc->m_nCount = count;
+    std::string expected;
+    std::string line;
+    for (int n = 0; n < count; ++n) {
+        BuildCsvLine(line, *doc, present, n);
+        expected += line;
+    }
+    std::vector<int> reported;
+    const CsvProgress progress = [&](int written, int total) {
+        EXPECT_EQ(total, count);
+        reported.push_back(written);
+        return true;
+    };
+    ASSERT_EQ(WriteCsvFile(file, CsvPoints::Of(*doc, present), nullptr, progress), CsvStatus::Ok);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == expected);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_EQ(reported.back(), count);
+}
+
+// Cancelling at the first report or later leaves the old file byte for byte and no temporary file.
+TEST_F(CsvWriterTest, ACancelledExportLeavesTheOldFileAsItWas) {
+    present[0] = 1;
+    doc->m_nCount = 100000;
+    for (int cancelAt : {1, 3}) {
+        std::ofstream(file, std::ios::binary) << "old content";
+        int calls = 0;
+        const CsvProgress progress = [&](int, int) { return ++calls < cancelAt; };
+        EXPECT_EQ(WriteCsvFile(file, CsvPoints::Of(*doc, present), nullptr, progress), CsvStatus::Cancelled);
+        EXPECT_EQ(calls, cancelAt);
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old content");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
 }
 
 }  // namespace

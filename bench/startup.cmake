@@ -1,0 +1,13 @@
+# Zor's start-up with a full record named on its command line, to its first painted window, against an
+# empty Qt window of the same size (a program of its own).
+if(TARGET Zor)
+  add_executable(empty_window ${CMAKE_CURRENT_LIST_DIR}/EmptyWindow.cpp)
+  target_link_libraries(empty_window PRIVATE Qt6::Widgets)
+  add_executable(startup_bench ${CMAKE_CURRENT_LIST_DIR}/StartupBench.cpp ${CMAKE_CURRENT_LIST_DIR}/RoundReport.h
+                               ${CMAKE_CURRENT_LIST_DIR}/RunProgram.h)
+  target_include_directories(startup_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(startup_bench PRIVATE zor_record benchmark::benchmark)
+  target_compile_definitions(startup_bench PRIVATE ZOR_PROGRAM="$<TARGET_FILE:Zor>"
+                                                   ZOR_EMPTY_WINDOW="$<TARGET_FILE:empty_window>")
+  add_dependencies(startup_bench Zor empty_window)
+endif()
