@@ -1,7 +1,6 @@
 // Zor [-h|--help] [-V|--version] [--simulate[=<bench file>]] [Qt's own options] [--] [<record file>]
 #include <QApplication>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -10,6 +9,7 @@
 #include "CommandLine.h"
 #include "MainFrame.h"
 #include "PlainMessageBox.h"
+#include "QuitWhenPainted.h"
 #include "ProgramIcon.h"
 #include "StopSignals.h"
 #include "TestZorApp.h"
@@ -46,19 +46,6 @@ int AnswerCommandLine(int& argc, char** argv, zor::CommandLine* commandLine) {
     return -1;
 }
 
-// Ends the program once the window has been painted for the first time: the start-up benchmark measures
-// the time from starting the program to a window on the screen.
-class QuitWhenPainted final : public QObject {
-public:
-    explicit QuitWhenPainted(QWidget* window) : QObject(window) { window->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
-        return false;
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,6 +76,6 @@ int main(int argc, char** argv) {
             view->OnBnClickedStart();
         });
     }
-    if (qEnvironmentVariableIsSet("ZOR_QUIT_WHEN_PAINTED")) new QuitWhenPainted(app.GetMainWnd());
+    if (qEnvironmentVariableIsSet("ZOR_QUIT_WHEN_PAINTED")) new zor::QuitWhenPainted(app.GetMainWnd());
     return app.ExitInstance(QApplication::exec());
 }

@@ -22,6 +22,7 @@
 
 #include "AcquisitionCycle.h"
 #include "CsvWriter.h"
+#include "FileWrites.h"
 #include "RecordFile.h"
 #include "RoundReport.h"
 #include "RunProgram.h"
@@ -160,15 +161,7 @@ const std::string& ExportBytes() {
 }
 
 bool WriteAtOnce(const fs::path& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written <= 0) break;
-        done += static_cast<std::size_t>(written);
-    }
-    return ::close(fd) == 0 && done == bytes.size();
+    return zor::bench::WriteFile(path, bytes.data(), bytes.size(), zor::bench::Sync::No);
 }
 
 void BM_CsvOneWrite(benchmark::State& state) {
@@ -236,16 +229,7 @@ void BM_ExportCommand(benchmark::State& state) {
 
 // What dd conv=fsync does with the export's bytes.
 bool WriteAndSync(const fs::path& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, std::min<std::size_t>(bytes.size() - done, 1 << 20));
-        if (written <= 0) break;
-        done += static_cast<std::size_t>(written);
-    }
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced && done == bytes.size();
+    return zor::bench::WriteFile(path, bytes.data(), bytes.size(), zor::bench::Sync::Yes);
 }
 
 void BM_CsvWriteAndSync(benchmark::State& state) {

@@ -2,6 +2,7 @@
 # empty Qt window of the same size (a program of its own).
 if(TARGET Zor)
   add_executable(empty_window ${CMAKE_CURRENT_LIST_DIR}/EmptyWindow.cpp)
+  target_include_directories(empty_window PRIVATE ${PROJECT_SOURCE_DIR}/app)
   target_link_libraries(empty_window PRIVATE Qt6::Widgets)
   add_executable(startup_bench ${CMAKE_CURRENT_LIST_DIR}/StartupBench.cpp ${CMAKE_CURRENT_LIST_DIR}/RoundReport.h
                                ${CMAKE_CURRENT_LIST_DIR}/RunProgram.h)

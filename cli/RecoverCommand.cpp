@@ -25,7 +25,8 @@ int RunRecover(const RecoverOptions& options) {
     std::string error;
     const std::unique_ptr<RunJournal> journal = OpenJournalToRead();
     if (!journal) return kExitFile;
-    const std::optional<RunInfo> run = journal->FindRun(options.run, &error);
+    // Its points are read below; counting them first would read them twice.
+    const std::optional<RunInfo> run = journal->FindRun(options.run, &error, PointCount::NotCounted);
     if (!run) {
         // A journal that reads well but lacks the run was asked for the wrong number: a usage error.
         std::string readError;

@@ -29,10 +29,12 @@ Columns ColumnsOf(int version) {
     return {"answered", "COALESCE(record_volt, control_volt)", "simulated"};
 }
 
-std::string RunQuery(const Columns& columns, const std::string& tail) {
+// Counting a run's points reads every one of them: a restore, which reads them anyway, does not count.
+std::string RunQuery(const Columns& columns, const std::string& tail, PointCount count) {
+    const char* points = count == PointCount::Counted ? "(SELECT COUNT(*) FROM point WHERE point.run = run.id)" : "-1";
     return std::string("SELECT id, started, ended, ending, interval, upper, lower, first_index, start_elapsed, "
-                       "continues, (SELECT COUNT(*) FROM point WHERE point.run = run.id), ") +
-           columns.answered + ", " + columns.simulated + " FROM run " + tail;
+                       "continues, ") +
+           points + ", " + columns.answered + ", " + columns.simulated + " FROM run " + tail;
 }
 
 RunInfo ReadRunRow(const Statement& row) {
@@ -71,11 +73,11 @@ bool ReadChannels(sqlite3* db, const Columns& columns, RunInfo& run) {
 
 // Runs of one query (the run columns + tail, with *id bound to ?1 when given), channels filled in.
 std::vector<RunInfo> QueryRuns(sqlite3* db, int version, const std::string& tail, const std::int64_t* id,
-                               std::string* error) {
+                               std::string* error, PointCount count = PointCount::Counted) {
     std::vector<RunInfo> runs;
     if (version == 0) return runs;  // a journal no run was ever written to has no tables yet
     const Columns columns = ColumnsOf(version);
-    Statement query(db, RunQuery(columns, tail).c_str());
+    Statement query(db, RunQuery(columns, tail, count).c_str());
     if (id != nullptr) query.Bind(1, *id);
     while (query.Step()) runs.push_back(ReadRunRow(query));
     bool ok = query.Done();
@@ -99,12 +101,24 @@ struct StoredPoint {
 bool RunChain(RunJournal& journal, std::int64_t id, std::vector<RunInfo>* chain, std::string* error) {
     std::int64_t next = id;
     do {
-        std::optional<RunInfo> run = journal.FindRun(next, error);
+        std::optional<RunInfo> run = journal.FindRun(next, error, PointCount::NotCounted);
         if (!run) return !chain->empty();  // an older run already removed: what is left is restored
         next = run->continues < run->id ? run->continues : 0;
         chain->insert(chain->begin(), std::move(*run));
     } while (next != 0);
     return true;
+}
+
+// The most points the runs can hold, from their lowest and highest indexes (found in the index, without
+// reading the points), so that the points are read into memory taken once.
+std::size_t PointsAtMost(sqlite3* db, const std::vector<RunInfo>& runs) {
+    std::size_t most = 0;
+    for (const RunInfo& run : runs) {
+        Statement span(db, "SELECT MAX(idx) - MIN(idx) + 1 FROM point WHERE run = ?1");
+        span.Bind(1, run.id);
+        if (span.Step()) most += static_cast<std::size_t>(std::clamp<std::int64_t>(span.Int(0), 0, CTestZorDoc::kMaxPoints));
+    }
+    return most;
 }
 
 bool ReadPoints(sqlite3* db, std::int64_t run, std::vector<StoredPoint>* points, std::string* error) {
@@ -185,9 +199,9 @@ std::vector<RunInfo> RunJournal::ListRuns(std::string* error) {
     return QueryRuns(m_db, m_version, "ORDER BY id", nullptr, error);
 }
 
-std::optional<RunInfo> RunJournal::FindRun(std::int64_t id, std::string* error) {
+std::optional<RunInfo> RunJournal::FindRun(std::int64_t id, std::string* error, PointCount count) {
     std::string reason;
-    std::vector<RunInfo> runs = QueryRuns(m_db, m_version, "WHERE id = ?1", &id, &reason);
+    std::vector<RunInfo> runs = QueryRuns(m_db, m_version, "WHERE id = ?1", &id, &reason, count);
     if (runs.empty()) {
         if (error) *error = reason.empty() ? "no run " + std::to_string(id) + " in the journal" : reason;
         return std::nullopt;
@@ -211,6 +225,7 @@ bool RunJournal::LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed,
     std::vector<RunInfo> chain;
     std::vector<StoredPoint> points;
     bool ok = RunChain(*this, id, &chain, error);
+    if (ok) points.reserve(PointsAtMost(m_db, chain));
     for (std::size_t i = 0; ok && i < chain.size(); ++i) ok = ReadPoints(m_db, chain[i].id, &points, error);
     journal::Execute(m_db, "COMMIT", nullptr);
     if (!ok) return false;

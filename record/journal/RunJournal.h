@@ -56,12 +56,15 @@ struct RunSettings {
     bool simulated = false;                     // measured on the simulated bench, not on real devices
 };
 
+// Whether a query of runs counts each run's points.
+enum class PointCount { Counted, NotCounted };
+
 struct RunInfo {
     std::int64_t id = 0;
     std::string started;  // UTC, ISO 8601: 2026-12-15T08:00:50.123Z
     std::string ended;    // UTC, ISO 8601; empty while open
     RunEnd end = RunEnd::Open;
-    std::int64_t points = 0;     // point rows journaled for this run
+    std::int64_t points = 0;     // point rows journaled for this run; -1 when not counted
     std::int64_t continues = 0;  // the run whose points the record already held at the start; 0 none
     bool answered = false;       // the operator restored or declined it after it did not end
     RunSettings settings;
@@ -104,7 +107,9 @@ public:
 
     // Every run, oldest first. Empty with *error set when the journal cannot be read.
     std::vector<RunInfo> ListRuns(std::string* error = nullptr);
-    std::optional<RunInfo> FindRun(std::int64_t id, std::string* error = nullptr);
+    // NotCounted leaves RunInfo::points at -1: counting reads every point of the run.
+    std::optional<RunInfo> FindRun(std::int64_t id, std::string* error = nullptr,
+                                   PointCount count = PointCount::Counted);
     // True while a JournalWriter, in this process or another (a second program, zor-cli), has the journal:
     // its open run is then being measured, not abandoned.
     bool WriterActive() const;
