@@ -110,4 +110,10 @@ void ProgressLine::Finish() {
     if (m_terminal && m_shown) std::fputs("\n", stderr);
 }
 
+void ProgressLine::Clear() {
+    if (!m_terminal || !m_shown) return;
+    std::fputs("\r\x1b[K", stderr);
+    m_shown = false;
+}
+
 }  // namespace zor::cli
