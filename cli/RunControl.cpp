@@ -1,5 +1,6 @@
 #include "RunControl.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -10,9 +11,12 @@
 namespace zor::cli {
 namespace {
 
-volatile std::sig_atomic_t g_stopRequested = 0;
+// Set by a handler that may run on any of the program's threads (the journal writer's, the device
+// thread), so an atomic rather than a sig_atomic_t: lock-free, it is safe in a handler as well.
+std::atomic<int> g_stopRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void OnStopSignal(int) { g_stopRequested = 1; }
+extern "C" void OnStopSignal(int) { g_stopRequested.store(1); }
 
 constexpr auto kProgressPeriod = std::chrono::milliseconds(250);
 // When the terminal does not say its width.
