@@ -181,6 +181,7 @@ RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarn
         if (cycle.TickReads() && !AwaitTickReadings(deviceThread, cycle, presence, &readings)) break;
         const TickResult& tick = cycle.FinishTick(readings, unit);
         wait = tick.wait;
+        if (tick.fellBehind || tick.journalNotice != JournalNotice::None) progress.Clear();
         if (tick.fellBehind) Warn(FallingBehindText());
         journal.Report(tick.journalNotice);
         const int points = session.doc.m_nCount;

@@ -1,5 +1,6 @@
 #include "RunControl.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -12,9 +13,12 @@
 namespace zor::cli {
 namespace {
 
-volatile std::sig_atomic_t g_stopRequested = 0;
+// Set by a handler that may run on any of the program's threads (the journal writer's, the device
+// thread), so an atomic rather than a sig_atomic_t: lock-free, it is safe in a handler as well.
+std::atomic<int> g_stopRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void OnStopSignal(int) { g_stopRequested = 1; }
+extern "C" void OnStopSignal(int) { g_stopRequested.store(1); }
 
 constexpr auto kProgressPeriod = std::chrono::milliseconds(250);
 // When the terminal does not say its width.
@@ -112,6 +116,12 @@ void ProgressLine::Finish() {
     if (m_terminal && m_shown) std::fputs("\n", stderr);
 }
 
+void ProgressLine::Clear() {
+    if (!m_terminal || !m_shown) return;
+    std::fputs("\r\x1b[K", stderr);
+    m_shown = false;
+}
+
 CountProgress::CountProgress() : m_terminal(isatty(STDERR_FILENO) == 1) {}
 
 void CountProgress::Update(int done, int total) {
@@ -122,7 +132,7 @@ void CountProgress::Update(int done, int total) {
     m_shown = true;
     const long long percent = total > 0 ? static_cast<long long>(done) * 100 / total : 100;
     const QString line = ZorCli::tr("%1 of %2 points written (%3 %)").arg(done).arg(total).arg(percent);
-    std::fprintf(stderr, "\r%s\x1b[K", line.toLocal8Bit().constData());
+    std::fprintf(stderr, "\r%s\x1b[K", FitToColumns(line.toStdString(), TerminalColumns() - 1).c_str());
     std::fflush(stderr);
 }
 

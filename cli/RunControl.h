@@ -33,6 +33,9 @@ public:
                 std::chrono::steady_clock::duration elapsed);
     // Ends the line so that what follows starts on a line of its own.
     void Finish();
+    // Takes the line off the terminal so that a warning starts on a clean line; the next Update shows it
+    // again below the warning.
+    void Clear();
 
 private:
     bool m_terminal;

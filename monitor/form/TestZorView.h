@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <deque>
+#include <mutex>
 
 #include "DeviceLoss.h"
 #include "DeviceObjects.h"
@@ -212,6 +214,12 @@ private:
     // the status bar says which output the wait is for (the exchange in flight, else channel). False when
     // the window closed meanwhile: the job may still run, but nothing of its result may be used.
     bool AwaitDevices(int channel, std::function<void()> job);
+    // From the device thread: job runs on the GUI thread, after those posted before it, as a queued call
+    // would (one job per call, so a job that waits in an event loop sees the later ones). The jobs pass
+    // through a queue of ours rather than as Qt's queued calls, so that the hand-over is one that a
+    // ThreadSanitizer build can see (Debian's Qt is not built for it).
+    void PostToGui(std::function<void()> job);
+    Q_INVOKABLE void RunGuiJobs();
     std::string AskDevices(int channel, std::function<std::string(zor::FormDevices&)> query);
     void ReadTick();
     void KeepTick(const zor::TickReadings& readings, int generation);
@@ -234,6 +242,8 @@ private:
     std::unique_ptr<Ui::TestZorViewForm> m_ui;
     QTimer m_timerAcquisition;
     QTimer m_timerFirstPaint;
+    std::mutex m_guiJobsMutex;                    // before the device thread, so it outlives the thread
+    std::deque<std::function<void()>> m_guiJobs;
     std::unique_ptr<zor::FormDevices> m_pFormDevices;
     bool m_bShowRestored = false;                 // the record holds a restored run's points
     int m_bRestoredPresent[kChannels] = {};       // the channels that run had

@@ -100,8 +100,7 @@ void CTestZorView::ReadTick() {
             zor::ChannelReader::Reading& reading = readings->channel[ch];
             if (readings->read[ch]) reading.outcome = zor::ResolveZeroReading(ch, reading.outcome, devices->modules);
         }
-        QMetaObject::invokeMethod(
-            this, [this, readings, generation] { KeepTick(*readings, generation); }, Qt::QueuedConnection);
+        PostToGui([this, readings, generation] { KeepTick(*readings, generation); });
     });
 }
 

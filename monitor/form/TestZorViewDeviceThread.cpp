@@ -46,8 +46,8 @@ bool CTestZorView::AwaitDevices(int channel, std::function<void()> job) {
     m_pDeviceThread->Post(channel, [this, wait, job = std::move(job)] {
         job();
         wait->done.store(true);
-        // Wakes the waiting loop below; dropped with the form if it is gone.
-        QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
+        // Wakes the waiting loop below.
+        PostToGui([] {});
     });
     if (wait->done.load()) return true;
 
@@ -71,6 +71,26 @@ bool CTestZorView::AwaitDevices(int channel, std::function<void()> job) {
     // Cleared unless something else has been said since.
     if (!noticeShown.isEmpty() && m_lastStatusText == noticeShown) emit StatusText(QString());
     return wait->done.load();
+}
+
+void CTestZorView::PostToGui(std::function<void()> job) {
+    {
+        const std::lock_guard lock(m_guiJobsMutex);
+        m_guiJobs.push_back(std::move(job));
+    }
+    // Dropped with the form if it is gone; the jobs go with it.
+    QMetaObject::invokeMethod(this, "RunGuiJobs", Qt::QueuedConnection);
+}
+
+void CTestZorView::RunGuiJobs() {
+    std::function<void()> job;
+    {
+        const std::lock_guard lock(m_guiJobsMutex);
+        if (m_guiJobs.empty()) return;
+        job = std::move(m_guiJobs.front());
+        m_guiJobs.pop_front();
+    }
+    job();
 }
 
 void CTestZorView::DrainDevices() {

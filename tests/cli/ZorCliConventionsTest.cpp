@@ -58,7 +58,8 @@ TEST(ZorCliProgress, LineIsCutToTheColumnsATerminalDraws) {
 }
 
 // On a narrow terminal every rewrite of the progress line starts at the line's start and stays within
-// one column less than the width, so nothing wraps and no stale row is left.
+// one column less than the width, so nothing wraps and no stale row is left. A warning on the way (a
+// loaded machine falls behind the pace) takes the line off first and stands on a line of its own.
 TEST_F(ZorCli, ProgressLineFitsTheTerminalAndIsRewrittenInPlace) {
     constexpr int kColumns = 30;
     ZorCliProcess run({"measure", "--simulate=" + kModulesBench, "--interval", "0.1", "--points", "12", "-o", "-"}, {},
@@ -69,6 +70,7 @@ TEST_F(ZorCli, ProgressLineFitsTheTerminalAndIsRewrittenInPlace) {
     int rewrites = 0;
     std::size_t widest = 0;
     for (std::size_t at = err.find('\r'); at != std::string::npos && at + 2 < err.size(); at = err.find('\r', at + 1)) {
+        if (err[at + 1] == '\n') continue;  // a warning's line end, as the terminal shows it
         const std::size_t end = err.find("\x1b[K", at);
         ASSERT_NE(end, std::string::npos) << err;
         const std::string shown = err.substr(at + 1, end - at - 1);
@@ -80,6 +82,9 @@ TEST_F(ZorCli, ProgressLineFitsTheTerminalAndIsRewrittenInPlace) {
         at = end;
     }
     EXPECT_GE(rewrites, 1) << err;
+    for (std::size_t warning = err.find("zor-cli: "); warning != std::string::npos; warning = err.find("zor-cli: ", warning + 1)) {
+        EXPECT_TRUE(warning == 0 || err.compare(warning - 4, 4, "\r\x1b[K") == 0) << "a warning after the line: " << err;
+    }
     EXPECT_EQ(widest, std::size_t{kColumns - 1}) << err;  // two modules' labels need more: the line was cut
 }
 
