@@ -35,7 +35,7 @@ int RunRecover(const RecoverOptions& options) {
         return Fail(kExitFile, QString::fromStdString(journal->Path().string() + ": " + error));
     }
     CTestZorDoc doc(CTestZorDoc::IntervalProfile::Untouched);
-    if (!journal->LoadRun(run->id, doc, nullptr, &error)) {
+    if (!journal->LoadRun(run->id, doc, nullptr, &error, LoadTarget::Scratch)) {
         return Fail(kExitFile, QString::fromStdString(journal->Path().string() + ": " + error));
     }
     int present[kChannelCount] = {};

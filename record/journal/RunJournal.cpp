@@ -121,21 +121,33 @@ std::size_t PointsAtMost(sqlite3* db, const std::vector<RunInfo>& runs) {
     return most;
 }
 
-bool ReadPoints(sqlite3* db, std::int64_t run, std::vector<StoredPoint>* points, std::string* error) {
+// The highest index read so far and its time stamp: the record's count and its next time follow from them.
+struct PointSpan {
+    int lastIndex = -1;
+    double lastTime = 0.0;
+};
+
+// Hands each point of the run to keep(index, time, values), in index order.
+template <typename Keep>
+bool ReadPoints(sqlite3* db, std::int64_t run, Keep&& keep, PointSpan* span, std::string* error) {
     Statement query(db, "SELECT idx, time, v0, v1, v2, v3, v4, v5, v6, v7 FROM point WHERE run = ?1 ORDER BY idx");
     query.Bind(1, run);
+    double values[kJournalChannels];
     while (query.Step()) {
         const std::int64_t index = query.Int(0);
         if (index < 0 || index >= CTestZorDoc::kMaxPoints) {
             if (error) *error = "run " + std::to_string(run) + " holds a point outside the record";
             return false;
         }
-        StoredPoint& point = points->emplace_back();
-        point.index = static_cast<int>(index);
-        point.time = query.Double(1);
+        const double time = query.Double(1);
         // SQLite keeps a NaN as NULL; every value is written, so a NULL was a NaN.
         for (int ch = 0; ch < kJournalChannels; ++ch) {
-            point.value[ch] = query.IsNull(2 + ch) ? std::numeric_limits<double>::quiet_NaN() : query.Double(2 + ch);
+            values[ch] = query.IsNull(2 + ch) ? std::numeric_limits<double>::quiet_NaN() : query.Double(2 + ch);
+        }
+        keep(static_cast<int>(index), time, values);
+        if (index > span->lastIndex) {
+            span->lastIndex = static_cast<int>(index);
+            span->lastTime = time;
         }
     }
     if (!query.Done()) {
@@ -143,6 +155,13 @@ bool ReadPoints(sqlite3* db, std::int64_t run, std::vector<StoredPoint>* points,
         return false;
     }
     return true;
+}
+
+void StorePoint(CTestZorDoc& doc, int index, double time, const double (&values)[kJournalChannels]) {
+    for (int ch = 0; ch < kJournalChannels; ++ch) {
+        doc.m_dValue[ch][index] = values[ch];
+        doc.m_dTime[ch][index] = time;
+    }
 }
 
 }  // namespace
@@ -219,36 +238,40 @@ std::optional<RunInfo> RunJournal::UnfinishedRun(std::string* error) {
     return std::move(runs.front());
 }
 
-bool RunJournal::LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed, std::string* error) {
+bool RunJournal::LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed, std::string* error,
+                         LoadTarget target) {
     // One read transaction, so the writer cannot change the runs between the run rows and their points.
     if (!journal::Execute(m_db, "BEGIN", error)) return false;
     std::vector<RunInfo> chain;
     std::vector<StoredPoint> points;
+    PointSpan span;
     bool ok = RunChain(*this, id, &chain, error);
-    if (ok) points.reserve(PointsAtMost(m_db, chain));
-    for (std::size_t i = 0; ok && i < chain.size(); ++i) ok = ReadPoints(m_db, chain[i].id, &points, error);
+    const bool straight = target == LoadTarget::Scratch;
+    if (ok && !straight) points.reserve(PointsAtMost(m_db, chain));
+    const auto keep = [&](int index, double time, const double (&values)[kJournalChannels]) {
+        if (straight) {
+            StorePoint(doc, index, time, values);
+            return;
+        }
+        StoredPoint& point = points.emplace_back();
+        point.index = index;
+        point.time = time;
+        std::copy(std::begin(values), std::end(values), std::begin(point.value));
+    };
+    for (std::size_t i = 0; ok && i < chain.size(); ++i) ok = ReadPoints(m_db, chain[i].id, keep, &span, error);
     journal::Execute(m_db, "COMMIT", nullptr);
     if (!ok) return false;
+    for (const StoredPoint& point : points) StorePoint(doc, point.index, point.time, point.value);
 
     const RunInfo& newest = chain.back();
     int count = newest.settings.firstIndex;
     double elapsed = newest.settings.startElapsed;
-    int lastIndex = -1;
-    for (const StoredPoint& point : points) {
-        for (int ch = 0; ch < kJournalChannels; ++ch) {
-            doc.m_dValue[ch][point.index] = point.value[ch];
-            doc.m_dTime[ch][point.index] = point.time;
-        }
-        if (point.index > lastIndex) {
-            lastIndex = point.index;
-            elapsed = point.time;
-        }
-    }
-    if (lastIndex >= 0) {
-        count = std::max(count, lastIndex + 1);
+    if (span.lastIndex >= 0) {
+        count = std::max(count, span.lastIndex + 1);
+        elapsed = span.lastTime;
         // Every stored point advances the time stamp by the interval of the run that stored it.
         const auto owner = std::find_if(chain.rbegin(), chain.rend(),
-                                        [&](const RunInfo& run) { return run.settings.firstIndex <= lastIndex; });
+                                        [&](const RunInfo& run) { return run.settings.firstIndex <= span.lastIndex; });
         elapsed += (owner != chain.rend() ? owner->settings : newest.settings).interval;
     }
     doc.m_nCount = count;

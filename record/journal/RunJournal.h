@@ -56,6 +56,9 @@ struct RunSettings {
     bool simulated = false;                     // measured on the simulated bench, not on real devices
 };
 
+// What a failed LoadRun may do to the record it fills.
+enum class LoadTarget { KeepOnFailure, Scratch };
+
 // Whether a query of runs counts each run's points.
 enum class PointCount { Counted, NotCounted };
 
@@ -122,7 +125,10 @@ public:
     // voltages from the run row; the points, values and time stamps of the run and of the runs it
     // continues at their own indexes; m_nCount. *nextElapsed (may be null) gets the time stamp the next
     // point would have had. The record is left as it was when this fails.
-    bool LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed, std::string* error = nullptr);
+    // Scratch: doc was made for this load alone and may be left part-filled when it fails, so the points go
+    // straight into it instead of through a copy.
+    bool LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed, std::string* error = nullptr,
+                 LoadTarget target = LoadTarget::KeepOnFailure);
 
     // The operator restored or declined the run: it is not offered again, and a run still open or cut
     // short by a signal is recorded as interrupted (keeping the time a signal ended it).
