@@ -232,19 +232,11 @@ TEST_F(ZorCli, SimulatedRunsAreMarkedInTheJournalOldJournalsIncluded) {
     fs::create_directories(journal.parent_path());
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(journal.c_str(), &db), SQLITE_OK);
-    const char* const before = R"sql(
-CREATE TABLE run(id INTEGER PRIMARY KEY, started TEXT NOT NULL, ended TEXT, ending TEXT NOT NULL DEFAULT 'open',
-  interval REAL NOT NULL, upper REAL NOT NULL, lower REAL NOT NULL, first_index INTEGER NOT NULL,
-  start_elapsed REAL NOT NULL, continues INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE run_channel(run INTEGER NOT NULL, ch INTEGER NOT NULL, present INTEGER NOT NULL,
-  control_volt REAL NOT NULL, serial TEXT NOT NULL, PRIMARY KEY(run, ch)) WITHOUT ROWID;
-CREATE TABLE point(run INTEGER NOT NULL, idx INTEGER NOT NULL, time REAL NOT NULL,
-  v0 REAL, v1 REAL, v2 REAL, v3 REAL, v4 REAL, v5 REAL, v6 REAL, v7 REAL, PRIMARY KEY(run, idx)) WITHOUT ROWID;
+    const std::string before = ReadFile(ZOR_JOURNAL_V1_TABLES) + R"sql(
 INSERT INTO run(started, ended, ending, interval, upper, lower, first_index, start_elapsed)
   VALUES('2026-01-02T03:04:05.006Z', '2026-01-02T03:05:05.006Z', 'stop', 1.0, 1.0, 0.0, 0, 0.0);
-PRAGMA user_version = 1;
 )sql";
-    ASSERT_EQ(sqlite3_exec(db, before, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_exec(db, before.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
 
     std::string out;

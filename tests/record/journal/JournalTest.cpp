@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -141,6 +142,11 @@ std::unique_ptr<RunJournal> OpenJournal(const fs::path& path) {
     auto journal = RunJournal::Open(path, &error);
     EXPECT_TRUE(journal) << error;
     return journal;
+}
+
+std::string ReadText(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void RunSql(const fs::path& path, const char* sql) {
@@ -793,20 +799,13 @@ TEST_F(JournalTest, DamagedJournalIsSaidOnceSetAsideAndReplaced) {
 // to this version, keeping its runs, its answers and the record's voltages.
 TEST_F(JournalTest, JournalOfThePreviousVersionIsReadAsItIsAndBroughtUpToDateByAWriter) {
     fs::create_directories(path.parent_path());
+    RunSql(path, "PRAGMA journal_mode=WAL");
+    RunSql(path, ReadText(ZOR_JOURNAL_V1_TABLES).c_str());
     RunSql(path, R"sql(
-PRAGMA journal_mode=WAL;
-CREATE TABLE run(id INTEGER PRIMARY KEY, started TEXT NOT NULL, ended TEXT, ending TEXT NOT NULL DEFAULT 'open',
-  interval REAL NOT NULL, upper REAL NOT NULL, lower REAL NOT NULL, first_index INTEGER NOT NULL,
-  start_elapsed REAL NOT NULL, continues INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE run_channel(run INTEGER NOT NULL, ch INTEGER NOT NULL, present INTEGER NOT NULL,
-  control_volt REAL NOT NULL, serial TEXT NOT NULL, PRIMARY KEY(run, ch)) WITHOUT ROWID;
-CREATE TABLE point(run INTEGER NOT NULL, idx INTEGER NOT NULL, time REAL NOT NULL,
-  v0 REAL, v1 REAL, v2 REAL, v3 REAL, v4 REAL, v5 REAL, v6 REAL, v7 REAL, PRIMARY KEY(run, idx)) WITHOUT ROWID;
 INSERT INTO run VALUES(1, '2026-12-14T08:00:00.000Z', NULL, 'open', 1.0, 1.0, 0.0, 0, 0.0, 0);
 INSERT INTO run VALUES(2, '2026-12-14T09:00:00.000Z', '2026-12-14T09:10:00.000Z', 'interrupted', 1.0, 1.0, 0.0, 0, 0.0, 0);
 INSERT INTO run_channel VALUES(1, 0, 1, 0.75, 'M1');
 INSERT INTO point(run, idx, time, v0) VALUES(1, 0, 0.0, 1.5), (1, 1, 1.0, 2.5);
-PRAGMA user_version = 1;
 )sql");
     const auto expectRuns = [&](RunJournal& journal) {
         ASSERT_TRUE(journal.UnfinishedRun());
