@@ -19,12 +19,12 @@ double ChannelReader::ReadChannel(int ch) {
     return reading.value;
 }
 
-ChannelReader::BoardRead ChannelReader::ReadBoardPort(int port) {
-    if (port < 0 || port >= kBoardDisplayPorts) return {};
+double ChannelReader::ReadBoardQueue(int port) {
+    if (port < 0 || port >= kBoardDisplayPorts) return 0.0;
     const Reading reading = TakeBoard(port);
     if (port < kBoardPorts) m_outcome[kModuleChannels + port] = reading.outcome;
     ApplyDisplay(port, reading);
-    return {reading.value, reading.sumMicroamps, reading.records, reading.failed};
+    return reading.value;
 }
 
 ChannelReader::Outcome ChannelReader::TakeOutcome(int ch) {

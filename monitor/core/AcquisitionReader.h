@@ -45,16 +45,9 @@ public:
 
     // ch 0 to 3: module ch; ch 4 to 7: board port ch - 4. Take, then Note.
     double ReadChannel(int ch);
-    // A failed count or read counts as an empty queue: 0.0, the display factor untouched.
-    double ReadBoardQueue(int port) { return ReadBoardPort(port).reading; }
-
-    struct BoardRead {
-        double reading = 0.0;       // what ReadBoardQueue gives: the mean of this read's records, microamperes
-        double sumMicroamps = 0.0;  // each record's value in microamperes, added in record order
-        unsigned records = 0;       // records read; none for an empty queue or a failed exchange
-        bool failed = false;        // the count or the read failed, so nothing is known of the queue
-    };
-    BoardRead ReadBoardPort(int port);
+    // The mean of the records this read found, microamperes; a failed count or read counts as an empty
+    // queue: 0.0, the display factor untouched.
+    double ReadBoardQueue(int port);
 
     // The outcome of the channel's readings since the last call, which forgets it.
     Outcome TakeOutcome(int ch);
