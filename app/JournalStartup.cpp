@@ -8,6 +8,7 @@
 
 #include "PlainMessageBox.h"
 #include "TestZorView.h"
+#include "WorkProgress.h"
 
 namespace zor {
 
@@ -24,6 +25,10 @@ QString RestoreQuestionText(const QString& started, std::int64_t points) {
                                        "Restore its points into the record?")
         .arg(started)
         .arg(points);
+}
+
+QString RestoringText() {
+    return QCoreApplication::translate("RunJournal", "Restoring the measurement from the run journal ...");
 }
 
 QString RestoreButtonText() { return QCoreApplication::translate("RunJournal", "Restore"); }
@@ -77,7 +82,15 @@ std::optional<std::int64_t> OfferUnfinishedRun(const std::filesystem::path& jour
     if (!restore) return std::nullopt;
     double nextElapsed = 0.0;
     std::string reason;
-    if (!journal->LoadRun(run->id, doc, &nextElapsed, &reason)) {
+    bool cancelled = false;
+    WorkProgress progress(parent, CTestZorView::MessageBoxTitle(), RestoringText());
+    const StepProgress steps = [&](std::int64_t done, std::int64_t total) {
+        cancelled = !progress.Update(done, total);
+        return !cancelled;
+    };
+    if (!journal->LoadRun(run->id, doc, &nextElapsed, &reason, LoadTarget::KeepOnFailure, steps)) {
+        // Cancelled, it is declined: the record stays as it was and zor-cli can still recover the run.
+        if (cancelled) return std::nullopt;
         ExecMessageBox(QMessageBox::Warning, CTestZorView::MessageBoxTitle(),
                        RestoreFailedText(QString::fromStdString(reason)), QMessageBox::Ok, parent);
         return std::nullopt;

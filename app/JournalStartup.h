@@ -26,6 +26,7 @@ QString LocalTimeText(const std::string& utc);
 // The question asked when a run did not end; started is the run's start as LocalTimeText gives it.
 QString RestoreQuestionText(const QString& started, std::int64_t points);
 QString RestoreButtonText();
+QString RestoringText();
 QString DeclineButtonText();
 QString RestoreFailedText(const QString& reason);
 // Said once when the journal was found damaged at start-up.

@@ -16,6 +16,7 @@
 #include "Profile.h"
 #include "ProgramIcon.h"
 #include "RecordFile.h"
+#include "WorkProgress.h"
 #include "TestZorDoc.h"
 #include "TestZorView.h"
 
@@ -29,6 +30,14 @@ QString RecordFileFilters() {
 }
 
 QString RecentKey(int number) { return QStringLiteral("File%1").arg(number); }
+
+QString SavingRecordText(const std::filesystem::path& path) {
+    return QCoreApplication::translate("CTestZorApp", "Saving %1 ...").arg(zor::RecordPathText(path));
+}
+
+QString OpeningRecordText(const std::filesystem::path& path) {
+    return QCoreApplication::translate("CTestZorApp", "Opening %1 ...").arg(zor::RecordPathText(path));
+}
 
 }  // namespace
 
@@ -145,7 +154,9 @@ void CTestZorApp::OnFileSave() {
         path = zor::RecordPathFromQt(chosen);
     }
     std::error_code reason;
-    const zor::RecordFileStatus status = zor::SaveRecordFile(*m_pDoc, path, &reason);
+    zor::WorkProgress progress(m_pMainWnd.get(), CTestZorView::MessageBoxTitle(), SavingRecordText(path));
+    const zor::RecordFileStatus status = zor::SaveRecordFile(*m_pDoc, path, &reason, progress.Steps());
+    if (status == zor::RecordFileStatus::Cancelled) return;  // the old file stays, as the operator knows
     if (status != zor::RecordFileStatus::Ok) {
         ShowFileError(zor::RecordFileMessage(status, zor::RecordPathText(path), false, reason));
         return;
@@ -158,7 +169,9 @@ bool CTestZorApp::OpenDocumentFile(const QString& path) { return OpenDocumentFil
 
 bool CTestZorApp::OpenDocumentFile(const std::filesystem::path& path) {
     std::error_code reason;
-    const zor::RecordFileStatus status = zor::LoadRecordFile(*m_pDoc, path, &reason);
+    zor::WorkProgress progress(m_pMainWnd.get(), CTestZorView::MessageBoxTitle(), OpeningRecordText(path));
+    const zor::RecordFileStatus status = zor::LoadRecordFile(*m_pDoc, path, &reason, progress.Steps());
+    if (status == zor::RecordFileStatus::Cancelled) return false;  // the record stays as it was
     if (status != zor::RecordFileStatus::Ok) {
         ShowFileError(zor::RecordFileMessage(status, zor::RecordPathText(path), true, reason));
         return false;

@@ -6,6 +6,7 @@
 #include "CliSupport.h"
 #include "MeasureOutputs.h"
 #include "MeasurePlan.h"
+#include "RunControl.h"
 #include "RunJournal.h"
 
 namespace zor::cli {
@@ -35,9 +36,19 @@ int RunRecover(const RecoverOptions& options) {
         return Fail(kExitFile, QString::fromStdString(journal->Path().string() + ": " + error));
     }
     CTestZorDoc doc(CTestZorDoc::IntervalProfile::Untouched);
-    if (!journal->LoadRun(run->id, doc, nullptr, &error, LoadTarget::Scratch)) {
-        return Fail(kExitFile, QString::fromStdString(journal->Path().string() + ": " + error));
-    }
+    // A record file keeps no time stamps: filling them would only clear another 64 MB of fresh memory.
+    const LoadTarget target = output.kind == OutputKind::Record ? LoadTarget::ScratchValues : LoadTarget::Scratch;
+    // Ctrl+C stops the reading between two steps; nothing has been written then.
+    CatchStopSignals();
+    CountProgress shown(CountProgress::Work::Reading);
+    const StepProgress progress = [&shown](std::int64_t done, std::int64_t total) {
+        shown.Update(done, total);
+        return !StopRequested();
+    };
+    const bool loaded = journal->LoadRun(run->id, doc, nullptr, &error, target, progress);
+    shown.Finish();
+    if (!loaded && StopRequested()) return Fail(kExitFile, ZorCli::tr("the recovery was stopped"));
+    if (!loaded) return Fail(kExitFile, QString::fromStdString(journal->Path().string() + ": " + error));
     int present[kChannelCount] = {};
     for (int ch = 0; ch < kChannelCount; ++ch) present[ch] = run->settings.present[ch] ? 1 : 0;
     if (output.kind == OutputKind::Stream) {

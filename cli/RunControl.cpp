@@ -122,16 +122,18 @@ void ProgressLine::Clear() {
     m_shown = false;
 }
 
-CountProgress::CountProgress() : m_terminal(isatty(STDERR_FILENO) == 1) {}
+CountProgress::CountProgress(Work work) : m_work(work), m_terminal(isatty(STDERR_FILENO) == 1) {}
 
-void CountProgress::Update(int done, int total) {
+void CountProgress::Update(std::int64_t done, std::int64_t total) {
     if (!m_terminal) return;
     const auto now = std::chrono::steady_clock::now();
     if (m_shown && now - m_last < kProgressPeriod && done < total) return;
     m_last = now;
     m_shown = true;
     const long long percent = total > 0 ? static_cast<long long>(done) * 100 / total : 100;
-    const QString line = ZorCli::tr("%1 of %2 points written (%3 %)").arg(done).arg(total).arg(percent);
+    const QString line = m_work == Work::Writing
+                             ? ZorCli::tr("%1 of %2 points written (%3 %)").arg(done).arg(total).arg(percent)
+                             : ZorCli::tr("%1 of about %2 points read (%3 %)").arg(done).arg(total).arg(percent);
     std::fprintf(stderr, "\r%s\x1b[K", FitToColumns(line.toStdString(), TerminalColumns() - 1).c_str());
     std::fflush(stderr);
 }

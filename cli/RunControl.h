@@ -4,6 +4,7 @@
 #define ZOR_CLI_RUNCONTROL_H
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "AcquisitionCycle.h"
@@ -44,15 +45,17 @@ private:
     std::string m_label[kChannelCount];
 };
 
-// "written of total points" on standard error when it is a terminal, at most four times a second, while a
-// command writes a file; nothing otherwise.
+// "written of total points" (or "read of about total points") on standard error when it is a terminal, at
+// most four times a second, while a command writes or reads a file; nothing otherwise.
 class CountProgress {
 public:
-    CountProgress();
-    void Update(int done, int total);
+    enum class Work { Writing, Reading };
+    explicit CountProgress(Work work = Work::Writing);
+    void Update(std::int64_t done, std::int64_t total);
     void Finish();
 
 private:
+    Work m_work;
     bool m_terminal;
     bool m_shown = false;
     std::chrono::steady_clock::time_point m_last{};

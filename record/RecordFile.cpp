@@ -78,22 +78,30 @@ QString RecordPathText(const std::filesystem::path& path) {
 
 // Qt 6.4's QSaveFile::commit() can report success after its last flush failed and put an empty file in
 // place of a good one; SafeFile checks every step before it replaces anything.
-RecordFileStatus SaveRecordFile(const CTestZorDoc& doc, const std::filesystem::path& path, std::error_code* reason) {
+RecordFileStatus SaveRecordFile(const CTestZorDoc& doc, const std::filesystem::path& path, std::error_code* reason,
+                                const StepProgress& progress) {
     SafeFile file(path);
     bool saved = file.Open();
+    bool cancelled = false;
     if (saved) {
         SafeFileDevice device(file);
-        saved = doc.Store(device) && file.Commit();
+        const StepProgress watched = [&](std::int64_t done, std::int64_t total) {
+            cancelled = progress && !progress(done, total);
+            return !cancelled;
+        };
+        saved = doc.Store(device, watched) && file.Commit();
     }
     if (saved) return RecordFileStatus::Ok;
     file.Discard();
+    if (cancelled) return RecordFileStatus::Cancelled;
     // A store that failed without a system reason ran out of memory or was refused by the record itself.
     const std::error_code error = file.Error() ? file.Error() : std::make_error_code(std::errc::io_error);
     if (reason != nullptr) *reason = error;
     return SaveStatus(error);
 }
 
-RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const std::filesystem::path& path, std::error_code* reason) {
+RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const std::filesystem::path& path, std::error_code* reason,
+                                const StepProgress& progress) {
     int errorNumber = 0;
     const int fd = OpenForReading(path, &errorNumber);
     QFile file;
@@ -109,12 +117,13 @@ RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const std::filesystem::path& p
         }
         return status;
     }
-    return doc.Load(file);
+    return doc.Load(file, progress);
 }
 
 QString RecordFileProblemText(RecordFileStatus status, bool loading) {
     switch (status) {
     case RecordFileStatus::Ok:
+    case RecordFileStatus::Cancelled:
         break;
     case RecordFileStatus::NotFound:
         return QCoreApplication::translate("RecordFile", "Cannot find this file.");
@@ -136,6 +145,7 @@ QString RecordFileMessage(RecordFileStatus status, const QString& shownPath, boo
     QString text;
     switch (status) {
     case RecordFileStatus::Ok:
+    case RecordFileStatus::Cancelled:  // the operator knows
         return {};
     case RecordFileStatus::NotFound:
         text = QCoreApplication::translate(

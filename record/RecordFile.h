@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "StepProgress.h"
+
 class CTestZorDoc;
 
 namespace zor {
@@ -19,6 +21,7 @@ enum class RecordFileStatus {
     OpenFailed,    // opening failed for another reason
     SaveFailed,    // creating, writing or replacing failed for another reason
     BadFormat,     // the file is not a record file, or is shorter than its fields announce
+    Cancelled,     // stopped through the progress; the record, or a file already at the path, is as it was
 };
 
 inline constexpr char kRecordFileFilter[] = "Zor Files (*.kelzord)";
@@ -33,13 +36,14 @@ QString RecordPathText(const std::filesystem::path& path);
 // A failed save leaves any file already at path as it was, byte for byte (but for one that can only be
 // written in place, see SafeFile.h); reason, when given, receives the system's reason for a failure.
 RecordFileStatus SaveRecordFile(const CTestZorDoc& doc, const std::filesystem::path& path,
-                                std::error_code* reason = nullptr);
+                                std::error_code* reason = nullptr, const StepProgress& progress = {});
 inline RecordFileStatus SaveRecordFile(const CTestZorDoc& doc, const QString& path, std::error_code* reason = nullptr) {
     return SaveRecordFile(doc, RecordPathFromQt(path), reason);
 }
 // A failed load leaves the record as it was; reason receives the system's reason when the file could not
 // be read for one other than its absence or its permissions.
-RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const std::filesystem::path& path, std::error_code* reason = nullptr);
+RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const std::filesystem::path& path, std::error_code* reason = nullptr,
+                                const StepProgress& progress = {});
 inline RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const QString& path, std::error_code* reason = nullptr) {
     return LoadRecordFile(doc, RecordPathFromQt(path), reason);
 }

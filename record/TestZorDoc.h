@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "StepProgress.h"
+
 class QIODevice;
 
 namespace zor {
@@ -32,11 +34,13 @@ public:
     // False when the point arrays could not be allocated; the program cannot start then.
     bool IsAllocated() const { return m_valueBlock != nullptr && m_timeBlock != nullptr; }
 
-    // The record file: the settings and the stored points of all eight channels, little-endian.
-    bool Store(QIODevice& device) const;
-    // Takes nothing until every value has been read, so a refused or failed load leaves the record as it
-    // was; points at the count and beyond keep what they held.
-    zor::RecordFileStatus Load(QIODevice& device);
+    // The record file: the settings and the stored points of all eight channels, little-endian. Both
+    // tell progress in values between steps of a few megabytes; a stop asked for there fails a store and
+    // cancels a load.
+    bool Store(QIODevice& device, const zor::StepProgress& progress = {}) const;
+    // Takes nothing until every value has been read, so a refused, failed or cancelled load leaves the
+    // record as it was; points at the count and beyond keep what they held.
+    zor::RecordFileStatus Load(QIODevice& device, const zor::StepProgress& progress = {});
 
     int m_nCount = 0;                    // points stored per channel, 0 to kMaxPoints
     double (*m_dValue)[kMaxPoints];      // [kChannels][kMaxPoints], channel-major, microamperes
@@ -49,11 +53,13 @@ public:
 
 private:
     struct FreeBlock {
+        std::size_t doubles = 0;
         void operator()(void* block) const;
     };
     using Block = std::unique_ptr<double[], FreeBlock>;
-    static Block AllocateBlock();
-    zor::RecordFileStatus LoadValues(QIODevice& device, int count);
+    // Zeroed memory for doubles values that asks for huge pages where the system has them.
+    static Block AllocateBlock(std::size_t doubles);
+    zor::RecordFileStatus LoadValues(QIODevice& device, int count, const zor::StepProgress& progress);
 
     IntervalProfile m_intervalProfile;
     Block m_valueBlock;

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace zor {
 namespace {
 
@@ -23,15 +25,17 @@ WorkProgress::WorkProgress(QWidget* owner, const QString& title, const QString& 
 
 // Until the dialog shows, the window repaints but takes no input, so no second command can start in the
 // middle of this one; once it shows, its modality keeps the window's controls out of reach.
-bool WorkProgress::Update(int done, int total) {
+bool WorkProgress::Update(std::int64_t done, std::int64_t total) {
     if (m_dialog.wasCanceled()) return false;
     if (!m_dialog.isVisible() && m_started.elapsed() < kShowAfterMilliseconds) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         return true;
     }
     if (!m_dialog.isVisible()) m_dialog.show();
-    m_dialog.setMaximum(total > 0 ? total : 1);
-    m_dialog.setValue(done < total ? done : total);
+    // The dialog counts in int: thousandths of the work.
+    constexpr std::int64_t kSteps = 1000;
+    m_dialog.setMaximum(static_cast<int>(kSteps));
+    m_dialog.setValue(total > 0 ? static_cast<int>(std::min(done, total) * kSteps / total) : static_cast<int>(kSteps));
     QCoreApplication::processEvents();
     return !m_dialog.wasCanceled();
 }

@@ -127,7 +127,7 @@ struct PointSpan {
     double lastTime = 0.0;
 };
 
-// Hands each point of the run to keep(index, time, values), in index order.
+// Hands each point of the run to keep(index, time, values), in index order, until keep returns false.
 template <typename Keep>
 bool ReadPoints(sqlite3* db, std::int64_t run, Keep&& keep, PointSpan* span, std::string* error) {
     Statement query(db, "SELECT idx, time, v0, v1, v2, v3, v4, v5, v6, v7 FROM point WHERE run = ?1 ORDER BY idx");
@@ -144,7 +144,10 @@ bool ReadPoints(sqlite3* db, std::int64_t run, Keep&& keep, PointSpan* span, std
         for (int ch = 0; ch < kJournalChannels; ++ch) {
             values[ch] = query.IsNull(2 + ch) ? std::numeric_limits<double>::quiet_NaN() : query.Double(2 + ch);
         }
-        keep(static_cast<int>(index), time, values);
+        if (!keep(static_cast<int>(index), time, values)) {
+            if (error) *error = "stopped";
+            return false;
+        }
         if (index > span->lastIndex) {
             span->lastIndex = static_cast<int>(index);
             span->lastTime = time;
@@ -163,6 +166,13 @@ void StorePoint(CTestZorDoc& doc, int index, double time, const double (&values)
         doc.m_dTime[ch][index] = time;
     }
 }
+
+void StoreValues(CTestZorDoc& doc, int index, const double (&values)[kJournalChannels]) {
+    for (int ch = 0; ch < kJournalChannels; ++ch) doc.m_dValue[ch][index] = values[ch];
+}
+
+// Points read between two reports of progress.
+constexpr std::int64_t kPointsPerStep = 16384;
 
 }  // namespace
 
@@ -239,28 +249,35 @@ std::optional<RunInfo> RunJournal::UnfinishedRun(std::string* error) {
 }
 
 bool RunJournal::LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed, std::string* error,
-                         LoadTarget target) {
+                         LoadTarget target, const StepProgress& progress) {
     // One read transaction, so the writer cannot change the runs between the run rows and their points.
     if (!journal::Execute(m_db, "BEGIN", error)) return false;
     std::vector<RunInfo> chain;
     std::vector<StoredPoint> points;
     PointSpan span;
     bool ok = RunChain(*this, id, &chain, error);
-    const bool straight = target == LoadTarget::Scratch;
-    if (ok && !straight) points.reserve(PointsAtMost(m_db, chain));
+    const bool straight = target != LoadTarget::KeepOnFailure;
+    const bool withTimes = target != LoadTarget::ScratchValues;
+    const std::int64_t most = ok && (!straight || progress) ? static_cast<std::int64_t>(PointsAtMost(m_db, chain)) : 0;
+    if (ok && !straight) points.reserve(static_cast<std::size_t>(most));
+    std::int64_t read = 0;
     const auto keep = [&](int index, double time, const double (&values)[kJournalChannels]) {
-        if (straight) {
+        if (!straight) {
+            StoredPoint& point = points.emplace_back();
+            point.index = index;
+            point.time = time;
+            std::copy(std::begin(values), std::end(values), std::begin(point.value));
+        } else if (withTimes) {
             StorePoint(doc, index, time, values);
-            return;
+        } else {
+            StoreValues(doc, index, values);
         }
-        StoredPoint& point = points.emplace_back();
-        point.index = index;
-        point.time = time;
-        std::copy(std::begin(values), std::end(values), std::begin(point.value));
+        return ++read % kPointsPerStep != 0 || !progress || progress(read, std::max(read, most));
     };
     for (std::size_t i = 0; ok && i < chain.size(); ++i) ok = ReadPoints(m_db, chain[i].id, keep, &span, error);
     journal::Execute(m_db, "COMMIT", nullptr);
     if (!ok) return false;
+    if (progress) progress(std::max(read, most), std::max(read, most));
     for (const StoredPoint& point : points) StorePoint(doc, point.index, point.time, point.value);
 
     const RunInfo& newest = chain.back();

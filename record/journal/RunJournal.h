@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "StepProgress.h"
+
 class CTestZorDoc;
 struct sqlite3;
 
@@ -56,8 +58,9 @@ struct RunSettings {
     bool simulated = false;                     // measured on the simulated bench, not on real devices
 };
 
-// What a failed LoadRun may do to the record it fills.
-enum class LoadTarget { KeepOnFailure, Scratch };
+// What a failed LoadRun may do to the record it fills. ScratchValues is Scratch without the time stamps,
+// for a record file, which keeps none.
+enum class LoadTarget { KeepOnFailure, Scratch, ScratchValues };
 
 // Whether a query of runs counts each run's points.
 enum class PointCount { Counted, NotCounted };
@@ -127,8 +130,10 @@ public:
     // point would have had. The record is left as it was when this fails.
     // Scratch: doc was made for this load alone and may be left part-filled when it fails, so the points go
     // straight into it instead of through a copy.
+    // progress is told the points read of about all of them, now and then; when it returns false the load
+    // stops and fails as any other failure does.
     bool LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed, std::string* error = nullptr,
-                 LoadTarget target = LoadTarget::KeepOnFailure);
+                 LoadTarget target = LoadTarget::KeepOnFailure, const StepProgress& progress = {});
 
     // The operator restored or declined the run: it is not offered again, and a run still open or cut
     // short by a signal is recorded as interrupted (keeping the time a signal ended it).

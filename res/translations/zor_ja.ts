@@ -77,6 +77,14 @@
 <context>
     <name>CTestZorApp</name>
     <message>
+        <source>Opening %1 ...</source>
+        <translation>%1 を開いています...</translation>
+    </message>
+    <message>
+        <source>Saving %1 ...</source>
+        <translation>%1 を保存しています...</translation>
+    </message>
+    <message>
         <source>All Files (*)</source>
         <translation>すべてのファイル (*)</translation>
     </message>
@@ -337,6 +345,10 @@ Please verify that the correct path and file name are given.</source>
 </context>
 <context>
     <name>RunJournal</name>
+    <message>
+        <source>Restoring the measurement from the run journal ...</source>
+        <translation>測定ジャーナルから測定を復元しています...</translation>
+    </message>
     <message>
         <source>The run journal cannot be written; the measurement goes on without it.</source>
         <translation>測定ジャーナルに書き込めません。測定はジャーナルなしで続きます。</translation>
@@ -720,8 +732,16 @@ t</source>
         <translation>エクスポートは中止されました</translation>
     </message>
     <message>
+        <source>the recovery was stopped</source>
+        <translation>復元は中止されました</translation>
+    </message>
+    <message>
         <source>%1 of %2 points written (%3 %)</source>
         <translation>%2 点中 %1 点を書き込みました (%3 %)</translation>
+    </message>
+    <message>
+        <source>%1 of about %2 points read (%3 %)</source>
+        <translation>約 %2 点中 %1 点を読み込みました (%3 %)</translation>
     </message>
 </context>
 <context>

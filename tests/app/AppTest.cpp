@@ -2,7 +2,9 @@
 // file back, the profile left behind at exit, the window placement, the accelerators, the command line,
 // and the Japanese texts under a Japanese locale.
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -12,6 +14,7 @@
 #include <QMimeData>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -20,7 +23,15 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "AboutDlg.h"
 #include "CommandLine.h"
@@ -188,6 +199,58 @@ private slots:
         QCOMPARE(app.GetDocument()->m_nCount, 0);
         QCOMPARE(app.GetDocument()->m_dUpper, 7.0);  // New keeps the settings
         QCOMPARE(app.GetPathName(), QString());
+    }
+
+    // A record that arrives slowly (a FIFO fed a megabyte at a time) shows the progress dialog after half
+    // a second; its Cancel leaves the record, the form and the file name as they were, with no message.
+    void aSlowOpenShowsItsProgressAndCancelKeepsTheRecord() {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("slow.kelzord");
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        CTestZorApp app;
+        QVERIFY(app.InitInstance(zor::CommandLine{}));
+        QVERIFY(app.OpenDocumentFile(WriteRecordFile(dir, "a.kelzord", 7.0, 0)));
+        app.GetDocument()->m_nCount = 2;
+        app.GetDocument()->m_dValue[1][0] = 3.5;
+
+        std::signal(SIGPIPE, SIG_IGN);  // the writer learns of the Cancel through EPIPE
+        std::atomic<bool> stop{false};
+        std::thread writer([&fifo, &stop] {
+            CTestZorDoc full;
+            full.m_nCount = CTestZorDoc::kMaxPoints;
+            QBuffer bytes;
+            bytes.open(QIODevice::WriteOnly);
+            full.Store(bytes);
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+            if (fd < 0) return;
+            constexpr qsizetype kSlice = 1 << 20;
+            for (qsizetype at = 0; at < bytes.data().size() && !stop; at += kSlice) {
+                const qsizetype size = std::min(kSlice, bytes.data().size() - at);
+                if (::write(fd, bytes.data().constData() + at, static_cast<std::size_t>(size)) != size) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            }
+            ::close(fd);
+        });
+        bool dialogSeen = false;
+        QTimer cancel;
+        connect(&cancel, &QTimer::timeout, [&] {
+            auto* dialog = app.GetMainWnd()->findChild<QProgressDialog*>();
+            if (dialog == nullptr || !dialog->isVisible()) return;
+            dialogSeen = dialog->labelText() == "Opening " + QDir::toNativeSeparators(fifo) + " ...";
+            dialog->cancel();
+        });
+        cancel.start(50);
+        QString message;
+        DismissNextMessageBox(&message);
+        QVERIFY(!app.OpenDocumentFile(fifo));
+        stop = true;
+        writer.join();
+        QVERIFY(dialogSeen);
+        QCOMPARE(message, QString());
+        QCOMPARE(app.GetDocument()->m_nCount, 2);
+        QCOMPARE(app.GetDocument()->m_dValue[1][0], 3.5);
+        QCOMPARE(app.GetDocument()->m_dUpper, 7.0);
+        QCOMPARE(app.GetPathName(), dir.filePath("a.kelzord"));
     }
 
     // A focused edit gets its editing keys before the accelerator table; the table's commands still act

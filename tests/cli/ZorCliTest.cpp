@@ -292,6 +292,10 @@ TEST_F(ZorCli, MeasureJournalsItsRunForRunsAndRecover) {
     EXPECT_EQ(std::count(measured.begin(), measured.end(), '\n'), 5);
     EXPECT_EQ(ReadFile(dir / "b.csv"), measured);
     EXPECT_EQ(ReadFile(dir / "c.csv"), measured);
+    // On a terminal, recover tells how far its reading is, and ends the line.
+    ZorCliProcess shown({"recover", "1", "-o", In("t.csv")}, {}, 80);
+    ASSERT_EQ(shown.Wait(), 0) << shown.Stderr();
+    EXPECT_EQ(shown.Stderr(), "\r5 of about 5 points read (100 %)\x1b[K\r\n");
 
     EXPECT_EQ(RunZorCli({"recover", "2", "-o", In("x.csv")}, {}, &out, &err), 2);
     EXPECT_EQ(err, "zor-cli: run 2: the journal holds no such run\n");

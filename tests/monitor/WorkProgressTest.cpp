@@ -38,7 +38,7 @@ private slots:
         QVERIFY(waited.elapsed() >= 400);  // not before half a second from the start, less the first step
         QCOMPARE(dialog->windowTitle(), QStringLiteral("ZORT"));
         QVERIFY(progress.Update(50, 100));
-        QCOMPARE(dialog->value(), 50);
+        QCOMPARE(dialog->value() * 100 / dialog->maximum(), 50);  // whatever steps the dialog counts in
         dialog->cancel();
         QVERIFY(!progress.Update(51, 100));
     }

@@ -6,7 +6,9 @@
 #include <QtTest>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "FileSystemFaults.h"
 #include "LittleEndian.h"
@@ -305,6 +307,54 @@ private slots:
         QCOMPARE(reason, std::make_error_code(std::errc::is_a_directory));
         QCOMPARE(zor::RecordFileMessage(zor::RecordFileStatus::OpenFailed, dir.path(), true, reason),
                  dir.path() + "\nFailed to open document.\nIs a directory");
+    }
+
+    // Long saves and loads tell their progress in rising steps up to the whole; a stop asked there leaves
+    // the old file byte for byte and the record as it was.
+    void progressRisesToTheWholeAndAStopChangesNothing() {
+        constexpr int kPoints = 700000;  // more than one step per channel
+        QTemporaryDir dir;
+        const QString path = dir.filePath("long.kelzord");
+        CTestZorDoc source;
+        source.m_nCount = kPoints;
+        for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) {
+            for (int k = 0; k < kPoints; ++k) source.m_dValue[ch][k] = ch + k * 1e-6;
+        }
+        const std::filesystem::path file = zor::RecordPathFromQt(path);
+        constexpr std::int64_t kWhole = std::int64_t{CTestZorDoc::kChannels} * kPoints;
+        std::vector<std::int64_t> told;
+        bool risingToTheWhole = true;
+        const zor::StepProgress record = [&](std::int64_t done, std::int64_t total) {
+            risingToTheWhole = risingToTheWhole && total == kWhole && (told.empty() || done > told.back());
+            told.push_back(done);
+            return true;
+        };
+        QCOMPARE(zor::SaveRecordFile(source, file, nullptr, record), zor::RecordFileStatus::Ok);
+        QVERIFY(told.size() > CTestZorDoc::kChannels);
+        QVERIFY(risingToTheWhole);
+        QCOMPARE(told.back(), kWhole);
+        told.clear();
+        CTestZorDoc loaded;
+        QCOMPARE(zor::LoadRecordFile(loaded, file, nullptr, record), zor::RecordFileStatus::Ok);
+        QVERIFY(risingToTheWhole);
+        QCOMPARE(told.back(), kWhole);
+        ExpectSameRecord(loaded, source, kPoints);
+
+        const std::string old = zor::test::ReadAll(path.toStdString());
+        int steps = 0;
+        const zor::StepProgress stopAtThird = [&steps](std::int64_t, std::int64_t) { return ++steps < 3; };
+        source.m_dValue[0][0] = -1.0;
+        QCOMPARE(zor::SaveRecordFile(source, file, nullptr, stopAtThird), zor::RecordFileStatus::Cancelled);
+        QVERIFY(zor::test::ReadAll(path.toStdString()) == old);
+        QCOMPARE(zor::test::FolderNames(dir.path().toStdString()), std::vector<std::string>{"long.kelzord"});
+
+        CTestZorDoc kept;
+        FillThreePoints(kept);
+        CTestZorDoc before;
+        FillThreePoints(before);
+        steps = 0;
+        QCOMPARE(zor::LoadRecordFile(kept, file, nullptr, stopAtThird), zor::RecordFileStatus::Cancelled);
+        ExpectSameRecord(kept, before, 4);
     }
 
     void aShortPipeLeavesTheRecordAsItWas() {

@@ -349,6 +349,52 @@ TEST_F(JournalTest, RefusedRestoreLeavesTheRecordAsItWas) {
     }
 }
 
+// A long restore tells its progress in rising steps up to the whole; a stop asked there fails it and
+// leaves the record as it was. A record file's load fills the values alone.
+TEST_F(JournalTest, RestoreTellsItsProgressAndAStopLeavesTheRecordAsItWas) {
+    static constexpr int kPoints = 40000;
+    {
+        JournalWriter writer(path);
+        writer.BeginRun(Settings(1.0));
+        AddPoints(writer, 0, 1, 1.0, 0.0);
+        writer.EndRun(RunEnd::Stopped);
+    }
+    const std::string morePoints = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                   std::to_string(kPoints - 1) +
+                                   ") INSERT INTO point(run, idx, time, v0, v1, v2, v3, v4, v5, v6, v7)"
+                                   " SELECT 1, i, i, i, i + 1, i + 2, i + 3, i + 4, i + 5, i + 6, i + 7 FROM n";
+    RunSql(path, morePoints.c_str());
+    auto journal = OpenJournal(path);
+    std::vector<std::int64_t> told;
+    const StepProgress record = [&told](std::int64_t done, std::int64_t total) {
+        EXPECT_TRUE(told.empty() || done > told.back());
+        EXPECT_EQ(total, kPoints);
+        told.push_back(done);
+        return true;
+    };
+    ASSERT_TRUE(journal->LoadRun(1, *doc, nullptr, nullptr, LoadTarget::KeepOnFailure, record));
+    EXPECT_GT(told.size(), 1u);
+    EXPECT_EQ(told.back(), kPoints);
+    EXPECT_EQ(doc->m_nCount, kPoints);
+
+    auto kept = std::make_unique<CTestZorDoc>();
+    kept->m_nCount = 2;
+    kept->m_dValue[3][kPoints - 1] = -5.0;
+    const StepProgress stop = [](std::int64_t, std::int64_t) { return false; };
+    std::string error;
+    EXPECT_FALSE(journal->LoadRun(1, *kept, nullptr, &error, LoadTarget::KeepOnFailure, stop));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(kept->m_nCount, 2);
+    EXPECT_EQ(kept->m_dValue[3][kPoints - 1], -5.0);
+    EXPECT_EQ(kept->m_dValue[3][1], 0.0);
+
+    auto values = std::make_unique<CTestZorDoc>();
+    ASSERT_TRUE(journal->LoadRun(1, *values, nullptr, nullptr, LoadTarget::ScratchValues));
+    EXPECT_EQ(values->m_nCount, kPoints);
+    EXPECT_EQ(values->m_dValue[7][kPoints - 1], kPoints - 1 + 7.0);
+    EXPECT_EQ(values->m_dTime[7][kPoints - 1], 0.0);  // never touched
+}
+
 // A journal of a later version is left alone by writers and readers alike; nothing is set aside.
 TEST_F(JournalTest, JournalOfAnotherVersionIsRefusedWithItsReason) {
     fs::create_directories(path.parent_path());
