@@ -64,7 +64,8 @@ int RunInfo(const InfoOptions& options) {
     CTestZorDoc doc(CTestZorDoc::IntervalProfile::Untouched);
     const std::filesystem::path record(options.record);  // the bytes given: the file named is the one read
     std::error_code reason;
-    const RecordFileStatus loaded = LoadRecordFile(doc, record, &reason);
+    // The record is this command's alone: a failed load may leave it part-filled, and the values need no copy.
+    const RecordFileStatus loaded = LoadRecordFile(doc, record, &reason, {}, LoadTarget::Scratch);
     if (loaded != RecordFileStatus::Ok) return FailRecordFile(static_cast<int>(loaded), record, true, reason);
     if (options.json) {
         PrintJson(doc, RecordPathText(record));

@@ -101,7 +101,7 @@ RecordFileStatus SaveRecordFile(const CTestZorDoc& doc, const std::filesystem::p
 }
 
 RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const std::filesystem::path& path, std::error_code* reason,
-                                const StepProgress& progress) {
+                                const StepProgress& progress, LoadTarget target) {
     int errorNumber = 0;
     const int fd = OpenForReading(path, &errorNumber);
     QFile file;
@@ -117,7 +117,7 @@ RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const std::filesystem::path& p
         }
         return status;
     }
-    return doc.Load(file, progress);
+    return doc.Load(file, progress, target);
 }
 
 QString RecordFileProblemText(RecordFileStatus status, bool loading) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "LoadTarget.h"
 #include "StepProgress.h"
 
 class CTestZorDoc;
@@ -40,10 +41,10 @@ RecordFileStatus SaveRecordFile(const CTestZorDoc& doc, const std::filesystem::p
 inline RecordFileStatus SaveRecordFile(const CTestZorDoc& doc, const QString& path, std::error_code* reason = nullptr) {
     return SaveRecordFile(doc, RecordPathFromQt(path), reason);
 }
-// A failed load leaves the record as it was; reason receives the system's reason when the file could not
-// be read for one other than its absence or its permissions.
+// A failed load leaves the record as it was (but for a Scratch target, see LoadTarget.h); reason receives
+// the system's reason when the file could not be read for one other than its absence or its permissions.
 RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const std::filesystem::path& path, std::error_code* reason = nullptr,
-                                const StepProgress& progress = {});
+                                const StepProgress& progress = {}, LoadTarget target = LoadTarget::KeepOnFailure);
 inline RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const QString& path, std::error_code* reason = nullptr) {
     return LoadRecordFile(doc, RecordPathFromQt(path), reason);
 }

@@ -155,13 +155,13 @@ bool CTestZorDoc::Store(QIODevice& device, const zor::StepProgress& progress) co
     return true;
 }
 
-zor::RecordFileStatus CTestZorDoc::Load(QIODevice& device, const zor::StepProgress& progress) {
+zor::RecordFileStatus CTestZorDoc::Load(QIODevice& device, const zor::StepProgress& progress, zor::LoadTarget target) {
     unsigned char bytes[kHeaderBytes];
     if (device.read(reinterpret_cast<char*>(bytes), kHeaderBytes) != kHeaderBytes) return zor::RecordFileStatus::BadFormat;
     const Header header = DecodeHeader(bytes);
     if (header.count < 0 || header.count > kMaxPoints) return zor::RecordFileStatus::BadFormat;
 
-    const zor::RecordFileStatus values = LoadValues(device, header.count, progress);
+    const zor::RecordFileStatus values = LoadValues(device, header.count, progress, target);
     if (values != zor::RecordFileStatus::Ok) return values;
     m_dInterval = header.interval;
     m_dUpper = header.upper;
@@ -175,29 +175,33 @@ zor::RecordFileStatus CTestZorDoc::Load(QIODevice& device, const zor::StepProgre
 // way (a disk error, a file cut short meanwhile, a pipe that ends early, Cancel) leaves the record as it
 // was, and with it the graph drawn from it. A file tells its size: one shorter than its count announces
 // is refused before anything is read; a pipe tells its length only by ending. The staging memory takes
-// huge pages as the record does: in 4 kB pages, faulting it in cost more than reading the file.
-zor::RecordFileStatus CTestZorDoc::LoadValues(QIODevice& device, int count, const zor::StepProgress& progress) {
+// huge pages as the record does: in 4 kB pages, faulting it in cost more than reading the file. A scratch
+// record needs no staging.
+zor::RecordFileStatus CTestZorDoc::LoadValues(QIODevice& device, int count, const zor::StepProgress& progress,
+                                              zor::LoadTarget target) {
     const bool sized = !device.isSequential();
     if (sized && device.bytesAvailable() < qint64{8} * kChannels * count) return zor::RecordFileStatus::BadFormat;
     if (count == 0) return zor::RecordFileStatus::Ok;
+    const bool staging = target == zor::LoadTarget::KeepOnFailure;
     const std::size_t perChannel = static_cast<std::size_t>(count);
-    const Block staged = AllocateBlock(perChannel * kChannels);
-    if (!staged) return zor::RecordFileStatus::OpenFailed;
+    const Block staged = staging ? AllocateBlock(perChannel * kChannels) : Block(nullptr, FreeBlock{0});
+    if (staging && !staged) return zor::RecordFileStatus::OpenFailed;
+    const auto into = [&](int ch) { return staging ? staged.get() + perChannel * ch : m_dValue[ch]; };
     bool cancelled = false;
     const zor::StepProgress watched = [&](std::int64_t done, std::int64_t total) {
         cancelled = progress && !progress(done, total);
         return !cancelled;
     };
     for (int ch = 0; ch < kChannels; ++ch) {
-        double* const values = staged.get() + perChannel * ch;
+        double* const values = into(ch);
         const bool read = InSteps(ch, count, watched, [&](int offset, int stepCount) {
             return zor::le::ReadDoubles(device, values + offset, stepCount);
         });
         if (cancelled) return zor::RecordFileStatus::Cancelled;
         if (!read) return sized ? zor::RecordFileStatus::OpenFailed : zor::RecordFileStatus::BadFormat;
     }
-    for (int ch = 0; ch < kChannels; ++ch) {
-        std::copy_n(staged.get() + perChannel * ch, perChannel, m_dValue[ch]);
+    if (staging) {
+        for (int ch = 0; ch < kChannels; ++ch) std::copy_n(into(ch), perChannel, m_dValue[ch]);
     }
     return zor::RecordFileStatus::Ok;
 }

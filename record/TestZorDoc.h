@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "LoadTarget.h"
 #include "StepProgress.h"
 
 class QIODevice;
@@ -39,8 +40,9 @@ public:
     // cancels a load.
     bool Store(QIODevice& device, const zor::StepProgress& progress = {}) const;
     // Takes nothing until every value has been read, so a refused, failed or cancelled load leaves the
-    // record as it was; points at the count and beyond keep what they held.
-    zor::RecordFileStatus Load(QIODevice& device, const zor::StepProgress& progress = {});
+    // record as it was (but for a Scratch target); points at the count and beyond keep what they held.
+    zor::RecordFileStatus Load(QIODevice& device, const zor::StepProgress& progress = {},
+                               zor::LoadTarget target = zor::LoadTarget::KeepOnFailure);
 
     int m_nCount = 0;                    // points stored per channel, 0 to kMaxPoints
     double (*m_dValue)[kMaxPoints];      // [kChannels][kMaxPoints], channel-major, microamperes
@@ -59,7 +61,8 @@ private:
     using Block = std::unique_ptr<double[], FreeBlock>;
     // Zeroed memory for doubles values that asks for huge pages where the system has them.
     static Block AllocateBlock(std::size_t doubles);
-    zor::RecordFileStatus LoadValues(QIODevice& device, int count, const zor::StepProgress& progress);
+    zor::RecordFileStatus LoadValues(QIODevice& device, int count, const zor::StepProgress& progress,
+                                     zor::LoadTarget target);
 
     IntervalProfile m_intervalProfile;
     Block m_valueBlock;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "LoadTarget.h"
 #include "StepProgress.h"
 
 class CTestZorDoc;
@@ -58,9 +59,6 @@ struct RunSettings {
     bool simulated = false;                     // measured on the simulated bench, not on real devices
 };
 
-// What a failed LoadRun may do to the record it fills. ScratchValues is Scratch without the time stamps,
-// for a record file, which keeps none.
-enum class LoadTarget { KeepOnFailure, Scratch, ScratchValues };
 
 // Whether a query of runs counts each run's points.
 enum class PointCount { Counted, NotCounted };
@@ -128,8 +126,6 @@ public:
     // voltages from the run row; the points, values and time stamps of the run and of the runs it
     // continues at their own indexes; m_nCount. *nextElapsed (may be null) gets the time stamp the next
     // point would have had. The record is left as it was when this fails.
-    // Scratch: doc was made for this load alone and may be left part-filled when it fails, so the points go
-    // straight into it instead of through a copy.
     // progress is told the points read of about all of them, now and then; when it returns false the load
     // stops and fails as any other failure does.
     bool LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed, std::string* error = nullptr,

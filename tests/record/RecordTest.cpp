@@ -257,7 +257,9 @@ private slots:
         CTestZorDoc source;
         FillThreePoints(source);
         const QByteArray file = Bytes(source);
-        for (bool pipe : {false, true}) {
+        using Target = zor::LoadTarget;  // staged or straight into the record, from a file or a pipe
+        for (auto [pipe, target] : {std::pair{false, Target::KeepOnFailure}, std::pair{true, Target::KeepOnFailure},
+                                    std::pair{false, Target::Scratch}, std::pair{true, Target::Scratch}}) {
             CTestZorDoc doc;
             for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) {
                 doc.m_dValue[ch][3] = 100.0 + ch;
@@ -268,7 +270,7 @@ private slots:
             buffer.open(QIODevice::ReadOnly);
             PipeDevice piped(file);
             QIODevice& device = pipe ? static_cast<QIODevice&>(piped) : buffer;
-            QCOMPARE(doc.Load(device), zor::RecordFileStatus::Ok);
+            QCOMPARE(doc.Load(device, {}, target), zor::RecordFileStatus::Ok);
             ExpectSameRecord(doc, source, 3);
             for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) {
                 QCOMPARE(doc.m_dValue[ch][3], 100.0 + ch);
