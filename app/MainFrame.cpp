@@ -187,10 +187,10 @@ void CMainFrame::SavePlacement() {
     if (!IsNormal()) normal = QRect(normalGeometry().topLeft() - m_normalDecorations, normalGeometry().size());
     QSettings profile(zor::kProfileOrganization, zor::kProfileApplication);
     profile.beginGroup(QLatin1String(kPlacementGroup));
-    profile.setValue("left", normal.left());
-    profile.setValue("right", normal.left() + normal.width());
-    profile.setValue("top", normal.top());
-    profile.setValue("bottom", normal.top() + normal.height());
+    zor::WriteProfileValue(profile, QStringLiteral("left"), normal.left());
+    zor::WriteProfileValue(profile, QStringLiteral("right"), normal.left() + normal.width());
+    zor::WriteProfileValue(profile, QStringLiteral("top"), normal.top());
+    zor::WriteProfileValue(profile, QStringLiteral("bottom"), normal.top() + normal.height());
 }
 
 // A dropped file opens a record wherever on the window it lands: the edits would otherwise take the drop

@@ -205,6 +205,15 @@ void CTestZorApp::LoadStdProfileSettings() {
 void CTestZorApp::SaveStdProfileSettings() const {
     if (!m_bRecentFilesLoaded) return;  // never read, so never shortened
     QSettings profile(zor::kProfileOrganization, zor::kProfileApplication);
+    profile.beginGroup(QLatin1String(kRecentGroup));
+    QStringList expected;
+    for (int i = 0; i < m_recentFiles.size(); ++i) expected.append(RecentKey(i + 1));
+    QStringList stored = profile.childKeys();
+    stored.sort();
+    bool same = stored == expected;
+    for (int i = 0; same && i < m_recentFiles.size(); ++i) same = profile.value(expected[i]).toString() == m_recentFiles[i];
+    if (same) return;  // rewriting the profile unchanged would only cost the exit its syncs
+    profile.endGroup();
     profile.remove(QLatin1String(kRecentGroup));
     profile.beginGroup(QLatin1String(kRecentGroup));
     for (int i = 0; i < m_recentFiles.size(); ++i) profile.setValue(RecentKey(i + 1), m_recentFiles[i]);

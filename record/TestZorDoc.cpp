@@ -116,7 +116,8 @@ CTestZorDoc::CTestZorDoc(IntervalProfile intervalProfile)
 CTestZorDoc::~CTestZorDoc() {
     if (m_intervalProfile == IntervalProfile::Untouched) return;
     QSettings profile(zor::kProfileOrganization, zor::kProfileApplication);
-    profile.setValue(kIntervalKey, QString::fromStdString(zor::FormatFixed(m_dInterval, 1, 4)));
+    zor::WriteProfileValue(profile, QString::fromLatin1(kIntervalKey),
+                           QString::fromStdString(zor::FormatFixed(m_dInterval, 1, 4)));
 }
 
 namespace {

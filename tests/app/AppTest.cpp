@@ -113,6 +113,30 @@ private slots:
         QCOMPARE(StoredPlacement(), QRect(30, 40, 650, 500));
     }
 
+    // An exit that changes no setting leaves the profile file itself alone: rewriting it cost every exit
+    // two syncs per setting group. A changed setting is still written.
+    void anExitThatChangesNothingLeavesTheProfileFileAlone() {
+        const auto runOnce = [](double interval) {
+            CTestZorApp app;
+            QVERIFY(app.InitInstance(zor::CommandLine{}));
+            app.GetDocument()->m_dInterval = interval;
+            app.ExitInstance(0);
+        };
+        runOnce(2.0);
+        const QString file = ProfileSandbox::Open().fileName();
+        const auto identity = [&file] {
+            struct stat status {};
+            return ::stat(QFile::encodeName(file).constData(), &status) == 0 ? status.st_ino : ino_t{0};
+        };
+        const ino_t written = identity();
+        QVERIFY(written != 0);
+        runOnce(2.0);
+        QCOMPARE(identity(), written);
+        runOnce(3.0);
+        QVERIFY(identity() != written);
+        QCOMPARE(ProfileSandbox::Open().value("para/interval").toString(), QString(" 3.0"));
+    }
+
     void opensTheNamedRecordAndSavesItBackWithoutPoints() {
         QTemporaryDir dir;
         const QString path = WriteRecordFile(dir, "bench.kelzord", 5.0, 3);
