@@ -140,9 +140,11 @@ bool ReadPoints(sqlite3* db, std::int64_t run, Keep&& keep, PointSpan* span, std
             return false;
         }
         const double time = query.Double(1);
-        // SQLite keeps a NaN as NULL; every value is written, so a NULL was a NaN.
+        // SQLite keeps a NaN as NULL; every value is written, so a NULL was a NaN. A NULL reads as 0.0, so
+        // only a 0.0 is asked for its type: asking every value took a tenth of a million-point restore.
         for (int ch = 0; ch < kJournalChannels; ++ch) {
-            values[ch] = query.IsNull(2 + ch) ? std::numeric_limits<double>::quiet_NaN() : query.Double(2 + ch);
+            const double value = query.Double(2 + ch);
+            values[ch] = value == 0.0 && query.IsNull(2 + ch) ? std::numeric_limits<double>::quiet_NaN() : value;
         }
         if (!keep(static_cast<int>(index), time, values)) {
             if (error) *error = "stopped";
