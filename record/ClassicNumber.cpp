@@ -1,5 +1,6 @@
 #include "ClassicNumber.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -97,18 +98,23 @@ char* FormatFixedExactly(char*, double, int) { return nullptr; }
 
 }  // namespace
 
-void AppendFixed(std::string& out, double value, int precision, int width, bool leftAlign) {
-    // A double in fixed notation needs at most 309 integer digits, a sign, a point and the fraction.
-    char buffer[400];
+char* WriteFixed(char* out, double value, int precision, int width, bool leftAlign) {
+    char buffer[kFixedMaxChars];
     char* end = FormatFixedExactly(buffer, value, precision);
     if (end == nullptr) {
         end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision).ptr;
     }
     const auto length = static_cast<int>(end - buffer);
     const int padding = width > length ? width - length : 0;
-    if (!leftAlign) out.append(static_cast<std::size_t>(padding), ' ');
-    out.append(buffer, static_cast<std::size_t>(length));
-    if (leftAlign) out.append(static_cast<std::size_t>(padding), ' ');
+    if (!leftAlign) out = std::fill_n(out, padding, ' ');
+    out = std::copy(buffer, end, out);
+    if (leftAlign) out = std::fill_n(out, padding, ' ');
+    return out;
+}
+
+void AppendFixed(std::string& out, double value, int precision, int width, bool leftAlign) {
+    char buffer[kFixedMaxChars];
+    out.append(buffer, static_cast<std::size_t>(WriteFixed(buffer, value, precision, width, leftAlign) - buffer));
 }
 
 std::string FormatFixed(double value, int precision, int width, bool leftAlign) {

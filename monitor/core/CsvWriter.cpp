@@ -60,29 +60,34 @@ CsvPoints CsvPoints::Of(const CTestZorDoc& doc, const int (&present)[kChannelCou
 }
 
 void AppendCsvLine(std::string& out, const CsvPoints& points, int point, bool lf) {
+    // Built in place and appended once: two dozen small appends per line took a third of an export.
+    char line[kChannelCount * (2 * kFixedMaxChars + 2) + 2];
+    char* end = line;
     // The channels of one point normally share one time stamp; its text is then copied, not formatted
     // again. The same bits always give the same text, so the output does not depend on this.
-    const std::size_t lineStart = out.size();
     std::uint64_t sharedTime = 0;
-    std::size_t sharedStart = 0;
+    const char* sharedStart = nullptr;
     std::size_t sharedLength = 0;
     for (int ch = 0; ch < kChannelCount; ++ch) {
         if (!points.present[ch]) continue;
-        if (out.size() != lineStart) out += ',';
+        if (end != line) *end++ = ',';
         const double time = points.time[ch][point];
         const auto timeBits = std::bit_cast<std::uint64_t>(time);
-        if (sharedLength != 0 && timeBits == sharedTime) {
-            out.append(out, sharedStart, sharedLength);
+        if (sharedStart != nullptr && timeBits == sharedTime) {
+            end = std::copy_n(sharedStart, sharedLength, end);
         } else {
-            sharedStart = out.size();
-            AppendFixed(out, time, 2);  // "%.2f,"
+            char* const start = end;
+            end = WriteFixed(end, time, 2);  // "%.2f,"
+            sharedStart = start;
             sharedTime = timeBits;
-            sharedLength = out.size() - sharedStart;
+            sharedLength = static_cast<std::size_t>(end - start);
         }
-        out += ',';
-        AppendFixed(out, points.value[ch][point], 4, 2);  // "%2.4f"
+        *end++ = ',';
+        end = WriteFixed(end, points.value[ch][point], 4, 2);  // "%2.4f"
     }
-    out += lf ? "\n" : "\r\n";
+    if (!lf) *end++ = '\r';
+    *end++ = '\n';
+    out.append(line, static_cast<std::size_t>(end - line));
 }
 
 void BuildCsvLine(std::string& line, const CTestZorDoc& doc, const int (&present)[kChannelCount], int point,
