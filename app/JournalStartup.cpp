@@ -65,6 +65,21 @@ bool AskToRestore(const RunInfo& run, QWidget* parent) {
 
 std::optional<std::int64_t> OfferUnfinishedRun(const std::filesystem::path& journalPath, CTestZorDoc& doc,
                                                CTestZorView& view, QWidget* parent) {
+    // Most starts find no such run: a glance through a reader says so without the writer's check of the
+    // whole file, which reads every page and would hold the window back a second per 250 MB of journal.
+    // A journal found damaged, or one with a run to offer, is opened for writing (checked, and set aside
+    // when damaged) as before.
+    bool damaged = false;
+    bool missing = false;
+    std::string readError;
+    if (auto reader = RunJournal::OpenForReading(journalPath, &readError, &missing, &damaged); reader) {
+        if (reader->WriterActive()) return std::nullopt;  // a run another program is measuring is not abandoned
+        const std::optional<RunInfo> waiting = reader->UnfinishedRun(&readError);
+        damaged = !waiting && !readError.empty();
+        if (!waiting && !damaged) return std::nullopt;
+    } else if (!damaged) {
+        return std::nullopt;  // missing, or unreadable for another reason: the writer says so once a run starts
+    }
     // A journal that cannot be opened has nothing to offer; the writer says so once a run starts.
     std::filesystem::path setAside;
     std::unique_ptr<RunJournal> journal = RunJournal::Open(journalPath, nullptr, &setAside);
@@ -73,7 +88,6 @@ std::optional<std::int64_t> OfferUnfinishedRun(const std::filesystem::path& jour
                        JournalSetAsideText(QDir::toNativeSeparators(QString::fromStdString(setAside.string()))),
                        QMessageBox::Ok, parent);
     }
-    // A run another program is measuring is not abandoned.
     if (!journal || journal->WriterActive()) return std::nullopt;
     const std::optional<RunInfo> run = journal->UnfinishedRun();
     if (!run) return std::nullopt;

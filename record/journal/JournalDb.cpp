@@ -281,14 +281,9 @@ sqlite3* OpenDatabaseForReading(const std::filesystem::path& path, std::string* 
         sqlite3_close(db);
         return nullptr;
     }
-    std::string verdict;
-    const Health health = CheckHealth(db, &verdict);
-    if (health == Health::Unknown) {
-        if (error) *error = verdict;
-        sqlite3_close(db);
-        return nullptr;
-    }
-    opening->damaged = health == Health::Damaged;
+    // No check of the whole file here: it reads every page, which made each reader (and Zor's start-up)
+    // wait about a second per 250 MB of journal before reading a single run. A reader meets damage in
+    // what it reads and says so then; the writer checks the whole file when it opens it.
     opening->version = static_cast<int>(version);
     return db;
 }

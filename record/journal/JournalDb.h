@@ -27,7 +27,7 @@ sqlite3* OpenDatabase(const std::filesystem::path& path, std::string* error, std
 // What a reader found when it opened the journal.
 struct ReadOpening {
     bool missing = false;  // there is no journal at the path: nothing was created
-    bool damaged = false;  // the check found it damaged; what can be read is still given
+    bool damaged = false;  // SQLite found it damaged as it opened it (its header): nothing can be read
     int version = 0;       // its schema; 0 for a journal no run was ever written to
 };
 

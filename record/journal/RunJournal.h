@@ -98,7 +98,8 @@ public:
     static std::unique_ptr<RunJournal> Open(const std::filesystem::path& path, std::string* error,
                                             std::filesystem::path* setAside = nullptr);
     // Opens an existing journal only to read it, changing nothing, a journal on a read-only file system
-    // too. *damaged (may be null) says that the check found it damaged: what can still be read is given.
+    // too. It is not checked as a whole (that reads every page): damage met while reading fails that read
+    // with SQLite's reason; *damaged (may be null) says that its very header is damaged.
     // Null with the reason when it is missing (*missing, may be null) or cannot be read.
     static std::unique_ptr<RunJournal> OpenForReading(const std::filesystem::path& path, std::string* error,
                                                       bool* missing = nullptr, bool* damaged = nullptr);

@@ -762,7 +762,7 @@ std::vector<std::string> OtherFiles(const fs::path& dir, std::initializer_list<s
 }
 
 // A journal damaged on disk is said once, kept under a name with the date, and a new one takes the runs;
-// a reader says it is damaged and reads what it can. A damaged journal another program still writes to
+// a reader reads what it can and says where it meets the damage. A damaged journal another program still writes to
 // is left where it is.
 TEST_F(JournalTest, DamagedJournalIsSaidOnceSetAsideAndReplaced) {
     struct Damage {
@@ -798,9 +798,18 @@ TEST_F(JournalTest, DamagedJournalIsSaidOnceSetAsideAndReplaced) {
         bool damaged = false;
         bool missing = true;
         auto reader = RunJournal::OpenForReading(path, &error, &missing, &damaged);
-        EXPECT_TRUE(damaged);
         EXPECT_FALSE(missing);
         EXPECT_EQ(reader != nullptr, damage.readable) << error;
+        EXPECT_EQ(damaged, !damage.readable);
+        if (reader) {
+            // Not checked as a whole when opened: the damage is met, and said, where the points are read.
+            std::string readError;
+            reader->ListRuns(&readError);  // counts the points of each run
+            EXPECT_NE(readError.find("malformed"), std::string::npos) << readError;
+            readError.clear();
+            EXPECT_FALSE(reader->LoadRun(1, *doc, nullptr, &readError));
+            EXPECT_NE(readError.find("malformed"), std::string::npos) << readError;
+        }
         reader.reset();
 
         // Another program writing to it: it stays where it is.
@@ -836,8 +845,10 @@ TEST_F(JournalTest, DamagedJournalIsSaidOnceSetAsideAndReplaced) {
         EXPECT_EQ(runs[0].points, 3);
         // The damaged one is kept as it was: still damaged.
         damaged = false;
-        RunJournal::OpenForReading(setAside, &error, nullptr, &damaged);
-        EXPECT_TRUE(damaged);
+        auto kept = RunJournal::OpenForReading(setAside, &error, nullptr, &damaged);
+        std::string keptError;
+        if (kept) kept->ListRuns(&keptError);
+        EXPECT_TRUE(damaged || keptError.find("malformed") != std::string::npos) << keptError;
     }
 }
 
