@@ -27,8 +27,10 @@ void PointBlocks::Extend(const double* values, int count) {
     }
 }
 
+// Blocks are summarised four at a time where they can be (RangesOfBlocks folds four blocks' lanes at once
+// and takes a remainder one block at a time), so the end is rounded up to a multiple of four.
 void PointBlocks::SummariseTo(const double* values, std::int64_t endBlock) {
-    endBlock = std::min(endBlock, WholeBlocks());
+    endBlock = std::min((endBlock + 3) / 4 * 4, WholeBlocks());
     if (endBlock <= m_summarised) return;
     const auto first = static_cast<std::size_t>(m_summarised);
     RangesOfBlocks(values + m_summarised * kBlockPoints, endBlock - m_summarised, kBlockPoints, m_low.data() + first,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "GraphBlocks.h"
 #include "GraphGeometry.h"
+#include "GraphRowSpan.h"
 
 namespace zor {
 namespace {
@@ -188,6 +190,72 @@ std::vector<double> AdversarialValues(std::size_t count, std::uint32_t seed, int
     std::vector<double> values(count);
     for (double& v : values) v = pick(random) == 0 ? specials[special(random)] : near(random);
     return values;
+}
+
+// The range of values[begin, end) as its definition states it, point by point.
+ValueRange RangeByDefinition(const std::vector<double>& values, std::size_t begin, std::size_t end) {
+    ValueRange range;
+    for (std::size_t k = begin; k < end; ++k) {
+        const double v = values[k];
+        if (std::isnan(v)) {
+            range.special |= ValueRange::kNotANumber;
+        } else if (v == kInf) {
+            range.special |= ValueRange::kPlusInfinity;
+        } else if (v == -kInf) {
+            range.special |= ValueRange::kMinusInfinity;
+        } else {
+            range.low = std::min(range.low, v);
+            range.high = std::max(range.high, v);
+        }
+    }
+    return range;
+}
+
+::testing::AssertionResult SameSummaries(const std::vector<double>& values, std::int64_t blocks, int blockPoints) {
+    std::vector<double> low(static_cast<std::size_t>(blocks)), high(low.size());
+    std::vector<unsigned char> special(low.size());
+    RangesOfBlocks(values.data(), blocks, blockPoints, low.data(), high.data(), special.data());
+    for (std::size_t b = 0; b < low.size(); ++b) {
+        const auto points = static_cast<std::size_t>(blockPoints);
+        const ValueRange want = RangeByDefinition(values, b * points, (b + 1) * points);
+        // A signed zero may stand for either zero: both give every row alike.
+        if (low[b] != want.low || high[b] != want.high || special[b] != want.special) {
+            return ::testing::AssertionFailure() << "block " << b << ": got " << low[b] << " to " << high[b] << " special "
+                                                 << int{special[b]} << ", want " << want.low << " to " << want.high
+                                                 << " special " << want.special;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The blocks are summarised several at a time; a value that the fast way cannot take (a not-a-number,
+// an infinity) or that decides a range (an extreme, a signed zero, a subnormal) must count in its own
+// block and no other, wherever it lies in it and whichever block of a group it is in, and a remainder
+// of blocks after the last whole group must be summarised too.
+TEST(GraphGeometry, BlockSummariesAgreeWithTheirPoints) {
+    const double lone[] = {kNaN, kInf, -kInf, -0.0, 0.0, 1e300, -1e300, 4.9e-324, -4.9e-324};
+    for (int blockPoints : {8, 32}) {
+        for (std::int64_t blocks : {1, 3, 4, 5, 8, 9}) {
+            const std::size_t count = static_cast<std::size_t>(blocks * blockPoints);
+            for (double value : lone) {
+                for (std::size_t at = 0; at < count; ++at) {
+                    std::vector<double> values(count, 0.5);
+                    values[at] = value;
+                    ASSERT_TRUE(SameSummaries(values, blocks, blockPoints))
+                        << value << " at " << at << " of " << blocks << " blocks of " << blockPoints;
+                }
+            }
+            // Several kinds in one group of blocks, and blocks of nothing but special values.
+            for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+                ASSERT_TRUE(SameSummaries(AdversarialValues(count, seed, 1 + static_cast<int>(seed % 4) * 20), blocks,
+                                          blockPoints))
+                    << "seed " << seed << ", " << blocks << " blocks of " << blockPoints;
+            }
+            for (double value : {kNaN, kInf, -kInf}) {
+                ASSERT_TRUE(SameSummaries(std::vector<double>(count, value), blocks, blockPoints)) << value;
+            }
+        }
+    }
 }
 
 // How a reduction gets its values' summaries: none (it reads every point), summaries built at once, or
