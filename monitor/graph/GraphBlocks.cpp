@@ -13,6 +13,8 @@ void PointBlocks::Rebuild(const double* values, int count) {
 }
 
 // Only whole blocks are kept; the points of an unfinished last block are read where they are needed.
+// The storage is made with room for half as many blocks again: a run that goes on after a full redraw
+// would otherwise move all of it (and write the new part twice) a few points later.
 void PointBlocks::Extend(const double* values, int count) {
     if (count < m_count) {
         Rebuild(values, count);
@@ -21,9 +23,10 @@ void PointBlocks::Extend(const double* values, int count) {
     m_count = count;
     const auto blocks = static_cast<std::size_t>(WholeBlocks());
     if (blocks > m_low.size()) {
-        m_low.resize(blocks);
-        m_high.resize(blocks);
-        m_special.resize(blocks);
+        const std::size_t room = blocks + blocks / 2;
+        m_low.resize(room);
+        m_high.resize(room);
+        m_special.resize(room);
     }
 }
 
