@@ -1,12 +1,14 @@
 #include "GraphBlocks.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace zor {
 
-// The summaries' storage stays: clearing it would write it all once more before it is filled.
+// The summaries' storage stays: clearing it would write it all once more before it is filled. What is kept
+// of the columns is left behind by a new generation instead of being cleared.
 void PointBlocks::Rebuild(const double* values, int count) {
-    m_columns.clear();
+    ++m_generation;
     m_count = 0;
     m_summarised = 0;
     Extend(values, count);
@@ -111,8 +113,7 @@ ValueRange PointBlocks::ColumnRange(int column, const double* values, std::int64
     const std::int64_t endBlock = std::min<std::int64_t>(end / kBlockPoints, blocks);
     if (column < 0 || firstBlock >= endBlock) return RangeOf(values, begin, end);
     SummariseTo(values, endBlock + 1);
-    if (static_cast<std::size_t>(column) >= m_columns.size()) m_columns.resize(static_cast<std::size_t>(column) + 1);
-    ColumnEnds& ends = m_columns[static_cast<std::size_t>(column)];
+    ColumnEnds& ends = EndsOf(column);
     ValueRange range = MiddleRange(ends.middle, firstBlock, endBlock);
     if (begin < firstBlock * kBlockPoints) range.Add(HeadRange(ends.head, values, begin));
     const std::int64_t tailStart = endBlock * kBlockPoints;
@@ -120,6 +121,46 @@ ValueRange PointBlocks::ColumnRange(int column, const double* values, std::int64
         range.Add(endBlock < blocks ? TailRange(ends.tail, values, end) : RangeOfValues(values, tailStart, end));
     }
     return range;
+}
+
+PointBlocks::ColumnEnds& PointBlocks::EndsOf(int column) {
+    const auto c = static_cast<std::size_t>(column);
+    if (c >= m_columns.size()) m_columns.resize(c + 1);
+    ColumnEnds& ends = m_columns[c];
+    if (ends.generation != m_generation) {
+        ends = ColumnEnds{};
+        ends.generation = m_generation;
+    }
+    return ends;
+}
+
+namespace {
+
+// Bit for bit, so that a limit that is not a number matches itself.
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool SameScale(const RowScale& a, const RowScale& b) {
+    return a.divideByReference == b.divideByReference && SameBits(a.reference, b.reference) &&
+           SameBits(a.low, b.low) && SameBits(a.high, b.high) && a.top == b.top && a.bottom == b.bottom;
+}
+
+}  // namespace
+
+const ColumnRows* PointBlocks::KeptRows(int column, std::int64_t begin, std::int64_t end, const RowScale& scale) const {
+    const auto c = static_cast<std::size_t>(column);
+    if (column < 0 || c >= m_columns.size()) return nullptr;
+    const ColumnEnds& ends = m_columns[c];
+    const Rows& kept = ends.rows;
+    if (ends.generation != m_generation || kept.begin != begin || kept.end != end || !SameScale(kept.scale, scale)) {
+        return nullptr;
+    }
+    return &kept.rows;
+}
+
+void PointBlocks::KeepRows(int column, std::int64_t begin, std::int64_t end, const RowScale& scale,
+                           const ColumnRows& rows) {
+    if (column < 0) return;
+    EndsOf(column).rows = {begin, end, scale, rows};
 }
 
 void SceneBlocks::Rebuild(const GraphScene& scene) {

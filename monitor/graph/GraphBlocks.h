@@ -37,6 +37,13 @@ public:
     // instead of every point around every column's ends, whose memory is scattered over the record.
     ValueRange ColumnRange(int column, const double* values, std::int64_t begin, std::int64_t end);
 
+    // The rows of pixel column column as the last reduction with these blocks gave them, when the column
+    // held the points [begin, end) then and was mapped by the same scale; null otherwise. A redraw of a
+    // run moves about half of the columns' ends by a point; the other half keep their points, so their
+    // rows are those of the last drawing.
+    const ColumnRows* KeptRows(int column, std::int64_t begin, std::int64_t end, const RowScale& scale) const;
+    void KeepRows(int column, std::int64_t begin, std::int64_t end, const RowScale& scale, const ColumnRows& rows);
+
 private:
     // The range of a column's first points up to the next block: it loses points as the column's start
     // moves right, which leaves it as it is unless a lost point was an extreme or not finite.
@@ -55,13 +62,24 @@ private:
         std::int64_t endBlock = -1;
         ValueRange range;
     };
+    struct Rows {
+        std::int64_t begin = -1;
+        std::int64_t end = -1;
+        RowScale scale;
+        ColumnRows rows;
+    };
+    // What is kept of one column; an entry of an earlier generation (before the last Rebuild) holds
+    // nothing, so that Rebuild need not clear them.
     struct ColumnEnds {
+        std::uint64_t generation = 0;
         Head head;
         Tail tail;
         Middle middle;
+        Rows rows;
     };
 
     std::int64_t WholeBlocks() const { return m_count / kBlockPoints; }
+    ColumnEnds& EndsOf(int column);
     // Makes the summaries of the whole blocks below endBlock that are not made yet.
     void SummariseTo(const double* values, std::int64_t endBlock);
     ValueRange RangeOfBlocks(std::int64_t first, std::int64_t end) const;
@@ -75,6 +93,7 @@ private:
     int m_count = 0;
     std::int64_t m_summarised = 0;  // blocks whose summaries are made
     std::vector<ColumnEnds> m_columns;
+    std::uint64_t m_generation = 1;
 };
 
 // The summaries of every present channel of the scenes one widget draws.

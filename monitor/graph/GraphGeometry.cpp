@@ -104,9 +104,12 @@ void ReduceToColumns(const double* values, int count, const ColumnMap& map, cons
         ColumnRows column;
         if (constant) {
             column = {c, constantRow, constantRow, constantRow, constantRow, end - begin >= 2};
+        } else if (const ColumnRows* kept = blocks != nullptr ? blocks->KeptRows(c, begin, end, scale) : nullptr) {
+            column = *kept;
         } else {
             column = RowsOfColumn(c, values, begin, end, scale, blocks);
             column.offset = c;
+            if (blocks != nullptr) blocks->KeepRows(c, begin, end, scale, column);
         }
         columns.push_back(column);
         begin = end;

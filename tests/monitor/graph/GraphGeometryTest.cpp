@@ -400,6 +400,31 @@ TEST(GraphGeometry, ColumnEndsKeptBetweenReductionsFollowTheGrowingRecord) {
     }
 }
 
+// The blocks keep each column's rows from one reduction to the next where its points stay the same;
+// they must not outlive a change of scale (limits, mode, reference, the plot's rows), nor a rebuild from
+// other values of the same count.
+TEST(GraphGeometry, ColumnRowsKeptBetweenReductionsFollowTheScaleAndTheValues) {
+    const RowScale scales[] = {CurrentScale(0.0, 1.0),  CurrentScale(0.0, 1.0),  ShiftedScale(),
+                               RelativeScale(0.5, 2.0), RelativeScale(0.25, 2.0), RelativeScale(0.5, 2.0),
+                               WithLimits(kNaN, 1.0),   WithLimits(kNaN, 1.0),   CurrentScale(0.25, 1.0)};
+    const std::vector<double> first = AdversarialValues(30011, 5, 30);
+    const std::vector<double> second = AdversarialValues(30011, 6, 30);
+    const int count = static_cast<int>(first.size());
+    for (int columns : {520, 1040}) {
+        const ColumnMap map = ColumnMapOf(count, columns, 520);
+        PointBlocks blocks;
+        std::vector<ColumnRows> reduced;
+        for (const std::vector<double>* values : {&first, &second, &first}) {
+            blocks.Rebuild(values->data(), count);
+            for (std::size_t s = 0; s < std::size(scales); ++s) {
+                ReduceToColumns(values->data(), count, map, scales[s], &blocks, reduced);
+                ASSERT_TRUE(SameColumns(reduced, ColumnsOfEveryPoint(*values, count, map, scales[s])))
+                    << "scale " << s << ", " << columns << " columns";
+            }
+        }
+    }
+}
+
 TEST(GraphGeometry, ReductionOnAPlotLowerThanItsMargins) {
     RowScale scale = CurrentScale(0.0, 1.0);
     scale.bottom = 10;
