@@ -44,15 +44,8 @@ void PointBlocks::SummariseTo(const double* values, std::int64_t endBlock) {
 }
 
 ValueRange PointBlocks::RangeOfBlocks(std::int64_t first, std::int64_t end) const {
-    ValueRange range;
-    unsigned special = 0;
-    for (auto b = static_cast<std::size_t>(first); b < static_cast<std::size_t>(end); ++b) {
-        range.low = m_low[b] < range.low ? m_low[b] : range.low;
-        range.high = m_high[b] > range.high ? m_high[b] : range.high;
-        special |= m_special[b];
-    }
-    range.special = special;
-    return range;
+    const auto b = static_cast<std::size_t>(first);
+    return RangeOfSummaries(m_low.data() + b, m_high.data() + b, m_special.data() + b, end - first);
 }
 
 ValueRange PointBlocks::RangeOf(const double* values, std::int64_t begin, std::int64_t end) {
@@ -93,8 +86,17 @@ const ValueRange& PointBlocks::TailRange(Tail& tail, const double* values, std::
     return tail.range;
 }
 
+// The middle loses blocks at its start as the column's start moves right, which leaves its range as it
+// is unless a lost block held an extreme or a value that is not finite.
 const ValueRange& PointBlocks::MiddleRange(Middle& middle, std::int64_t firstBlock, std::int64_t endBlock) const {
-    if (middle.firstBlock == firstBlock && middle.endBlock <= endBlock) {
+    bool keep = middle.firstBlock >= 0 && middle.firstBlock <= firstBlock && middle.endBlock <= endBlock &&
+                firstBlock <= middle.endBlock;
+    for (std::int64_t b = middle.firstBlock; keep && b < firstBlock; ++b) {
+        const auto lost = static_cast<std::size_t>(b);
+        keep = m_special[lost] == 0 && StrictlyInside(m_low[lost], middle.range) &&
+               StrictlyInside(m_high[lost], middle.range);
+    }
+    if (keep) {
         middle.range.Add(RangeOfBlocks(middle.endBlock, endBlock));
     } else {
         middle.range = RangeOfBlocks(firstBlock, endBlock);

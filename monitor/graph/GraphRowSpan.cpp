@@ -321,6 +321,26 @@ __attribute__((target("avx"))) void RangesOfBlocksWide(const double* values, std
     }
     for (; b < blocks; ++b) SummariseBlock(values + b * blockPoints, blockPoints, low[b], high[b], special[b]);
 }
+
+// A column's middle covers some sixty blocks, and its first block moves on every few dozen ticks of a run.
+__attribute__((target("avx"))) std::int64_t WidenSummariesWide(const double* low, const double* high,
+                                                                std::int64_t blocks, ValueRange& range) {
+    __m256d lowA = _mm256_set1_pd(range.low), lowB = lowA;
+    __m256d highA = _mm256_set1_pd(range.high), highB = highA;
+    std::int64_t b = 0;
+    for (; b + 8 <= blocks; b += 8) {
+        lowA = _mm256_min_pd(lowA, _mm256_loadu_pd(low + b));
+        lowB = _mm256_min_pd(lowB, _mm256_loadu_pd(low + b + 4));
+        highA = _mm256_max_pd(highA, _mm256_loadu_pd(high + b));
+        highB = _mm256_max_pd(highB, _mm256_loadu_pd(high + b + 4));
+    }
+    double lanes[4];
+    _mm256_storeu_pd(lanes, _mm256_min_pd(lowA, lowB));
+    for (double lane : lanes) range.low = lane < range.low ? lane : range.low;
+    _mm256_storeu_pd(lanes, _mm256_max_pd(highA, highB));
+    for (double lane : lanes) range.high = lane > range.high ? lane : range.high;
+    return b;
+}
 #endif
 
 template <bool kDivide>
@@ -367,6 +387,30 @@ void RangesOfBlocks(const double* values, std::int64_t blocks, int blockPoints, 
         high[b] = range.high;
         special[b] = static_cast<unsigned char>(range.special);
     }
+}
+
+ValueRange RangeOfSummaries(const double* low, const double* high, const unsigned char* special,
+                            std::int64_t blocks) {
+    ValueRange range;
+    std::int64_t b = 0;
+#ifdef ZOR_GRAPH_AVX
+    if (blocks >= 8 && HasAvx()) b = WidenSummariesWide(low, high, blocks, range);
+#endif
+    for (; b < blocks; ++b) {
+        range.low = low[b] < range.low ? low[b] : range.low;
+        range.high = high[b] > range.high ? high[b] : range.high;
+    }
+    // Eight flags at a time: most blocks have none.
+    std::uint64_t flags = 0;
+    std::int64_t f = 0;
+    for (; f + 8 <= blocks; f += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, special + f, sizeof eight);
+        flags |= eight;
+    }
+    for (; f < blocks; ++f) flags |= special[f];
+    for (; flags != 0; flags >>= 8) range.special |= static_cast<unsigned>(flags & 0xFFu);
+    return range;
 }
 
 // A finite run whose ends both stay below the overflow keeps every row between theirs, since the mapping

@@ -400,6 +400,30 @@ TEST(GraphGeometry, ColumnEndsKeptBetweenReductionsFollowTheGrowingRecord) {
     }
 }
 
+// As the record grows, a column's start leaves whole blocks behind. The range of the blocks left must drop
+// a value that is not finite when the block that held it is gone, though the block's finite values lay
+// well inside the range (each kind alone, so that no other kind's row covers it).
+TEST(GraphGeometry, ColumnMiddlesDropTheBlocksTheirStartLeaves) {
+    for (double kind : {kNaN, kInf, -kInf}) {
+        SCOPED_TRACE(testing::Message() << kind);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> near(0.1, 0.9);
+        std::uniform_int_distribution<int> pick(0, 299);
+        std::vector<double> values(52000);
+        for (double& v : values) v = pick(random) == 0 ? kind : near(random);
+        const RowScale scale = CurrentScale(0.0, 1.0);
+        PointBlocks blocks;
+        blocks.Rebuild(values.data(), 50000);
+        std::vector<ColumnRows> reduced;
+        for (int count = 50000; count < 50400; ++count) {
+            blocks.Extend(values.data(), count);
+            const ColumnMap map = ColumnMapOf(count, 520, 520);
+            ReduceToColumns(values.data(), count, map, scale, &blocks, reduced);
+            ASSERT_TRUE(SameColumns(reduced, ColumnsOfEveryPoint(values, count, map, scale))) << count << " points";
+        }
+    }
+}
+
 // The blocks keep each column's rows from one reduction to the next where its points stay the same;
 // they must not outlive a change of scale (limits, mode, reference, the plot's rows), nor a rebuild from
 // other values of the same count.
