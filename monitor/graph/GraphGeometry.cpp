@@ -97,9 +97,21 @@ void ReduceToColumns(const double* values, int count, const ColumnMap& map, cons
     columns.reserve(static_cast<std::size_t>(lastColumn) + 1);
     const bool constant = IsConstantScale(scale);
     const int constantRow = RowOf(0.0, scale);
+    // The columns' ends lie a record's length apart divided by the plot's width, each in a cache line of
+    // its own that a redraw of a run finds evicted by the picture; their loads are started a few columns
+    // ahead so that they overlap instead of waiting one after another.
+    constexpr int kAhead = 8;
+    std::int64_t ends[kAhead];
+    for (int a = 0; a < kAhead; ++a) ends[a] = std::min<std::int64_t>(FirstPointOfColumn(a + 1, map), count);
     std::int64_t begin = 0;
     for (int c = 0; c <= lastColumn; ++c) {
-        const std::int64_t end = std::min<std::int64_t>(FirstPointOfColumn(c + 1, map), count);
+        const std::int64_t end = ends[c % kAhead];
+        const std::int64_t ahead = std::min<std::int64_t>(FirstPointOfColumn(c + 1 + kAhead, map), count);
+        ends[c % kAhead] = ahead;
+        if (values != nullptr) {
+            __builtin_prefetch(values + ahead - 1);
+            __builtin_prefetch(values + std::min<std::int64_t>(ahead, count - 1));
+        }
         if (end <= begin) continue;  // a column between two points at a ratio above 1
         ColumnRows column;
         if (constant) {
