@@ -106,6 +106,17 @@ const ValueRange& PointBlocks::MiddleRange(Middle& middle, std::int64_t firstBlo
     return middle.range;
 }
 
+bool PointBlocks::MoveWhole(Whole& whole, const double* values, std::int64_t begin, std::int64_t end) {
+    if (whole.begin < 0 || whole.begin > begin || begin >= whole.end || whole.end > end) return false;
+    for (std::int64_t k = whole.begin; k < begin; ++k) {
+        if (!StrictlyInside(values[k], whole.range)) return false;
+    }
+    whole.range.Add(RangeOfValues(values, whole.end, end));
+    whole.begin = begin;
+    whole.end = end;
+    return true;
+}
+
 // The ends are kept only where they lie in whole blocks; the last column's end, in the unfinished last
 // block, is read each time (it holds the newest points). The block of the column's end is summarised
 // with the others, so its points are in the cache when the end's range reads them.
@@ -116,12 +127,14 @@ ValueRange PointBlocks::ColumnRange(int column, const double* values, std::int64
     if (column < 0 || firstBlock >= endBlock) return RangeOf(values, begin, end);
     SummariseTo(values, endBlock + 1);
     ColumnEnds& ends = EndsOf(column);
+    if (MoveWhole(ends.whole, values, begin, end)) return ends.whole.range;
     ValueRange range = MiddleRange(ends.middle, firstBlock, endBlock);
     if (begin < firstBlock * kBlockPoints) range.Add(HeadRange(ends.head, values, begin));
     const std::int64_t tailStart = endBlock * kBlockPoints;
     if (tailStart < end) {
         range.Add(endBlock < blocks ? TailRange(ends.tail, values, end) : RangeOfValues(values, tailStart, end));
     }
+    ends.whole = {begin, end, range};
     return range;
 }
 

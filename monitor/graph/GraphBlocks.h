@@ -62,6 +62,13 @@ private:
         std::int64_t endBlock = -1;
         ValueRange range;
     };
+    // The range of all of a column's points: between two redraws of a run its start loses a point or none
+    // and its end gains one or none, and a lost point is nearly never an extreme of some two thousand.
+    struct Whole {
+        std::int64_t begin = -1;
+        std::int64_t end = -1;
+        ValueRange range;
+    };
     struct Rows {
         std::int64_t begin = -1;
         std::int64_t end = -1;
@@ -75,6 +82,7 @@ private:
         Head head;
         Tail tail;
         Middle middle;
+        Whole whole;
         Rows rows;
     };
 
@@ -86,6 +94,8 @@ private:
     const ValueRange& HeadRange(Head& head, const double* values, std::int64_t begin) const;
     const ValueRange& TailRange(Tail& tail, const double* values, std::int64_t end) const;
     const ValueRange& MiddleRange(Middle& middle, std::int64_t firstBlock, std::int64_t endBlock) const;
+    // Whether whole, moved to [begin, end), still holds its range (and then moves it there).
+    static bool MoveWhole(Whole& whole, const double* values, std::int64_t begin, std::int64_t end);
 
     std::vector<double> m_low;
     std::vector<double> m_high;
