@@ -244,23 +244,26 @@ __attribute__((target("avx"))) bool WidenOrdinaryWide(const double* values, std:
 
 // The smallest and largest of one block's points, lane by lane, and whether a lane met a not-a-number.
 // The minimum and maximum are taken in a tree, not along a running value, so that the points' loads and
-// comparisons do not wait on each other; a tree passes a not-a-number on as it comes (the instruction
-// returns its second operand when either is one), so a block that holds one is taken again point by point
-// and its lanes here mean nothing.
-__attribute__((target("avx"), always_inline)) inline void BlockLanes(const double* block, int blockPoints,
-                                                                     __m256d& low, __m256d& high,
-                                                                     __m256d& notANumber) {
-    __m256d x = _mm256_loadu_pd(block);
-    __m256d y = _mm256_loadu_pd(block + 4);
-    low = _mm256_min_pd(x, y);
-    high = _mm256_max_pd(x, y);
-    notANumber = _mm256_cmp_pd(x, y, _CMP_UNORD_Q);
-    for (int k = 8; k < blockPoints; k += 8) {
-        x = _mm256_loadu_pd(block + k);
-        y = _mm256_loadu_pd(block + k + 4);
-        low = _mm256_min_pd(low, _mm256_min_pd(x, y));
-        high = _mm256_max_pd(high, _mm256_max_pd(x, y));
-        notANumber = _mm256_or_pd(notANumber, _mm256_cmp_pd(x, y, _CMP_UNORD_Q));
+// comparisons do not wait on each other (the block's size is a constant, so the tree is laid out whole);
+// a tree passes a not-a-number on as it comes (the instruction returns its second operand when either is
+// one), so a block that holds one is taken again point by point and its lanes here mean nothing.
+template <int kPoints>
+__attribute__((target("avx"), always_inline)) inline void BlockLanes(const double* block, __m256d& low,
+                                                                     __m256d& high, __m256d& notANumber) {
+    static_assert(kPoints % 8 == 0);
+    if constexpr (kPoints == 8) {
+        const __m256d x = _mm256_loadu_pd(block);
+        const __m256d y = _mm256_loadu_pd(block + 4);
+        low = _mm256_min_pd(x, y);
+        high = _mm256_max_pd(x, y);
+        notANumber = _mm256_cmp_pd(x, y, _CMP_UNORD_Q);
+    } else {
+        __m256d lowA, highA, oddA, lowB, highB, oddB;
+        BlockLanes<kPoints / 2>(block, lowA, highA, oddA);
+        BlockLanes<kPoints / 2>(block + kPoints / 2, lowB, highB, oddB);
+        low = _mm256_min_pd(lowA, lowB);
+        high = _mm256_max_pd(highA, highB);
+        notANumber = _mm256_or_pd(oddA, oddB);
     }
 }
 
@@ -288,22 +291,23 @@ void SummariseBlock(const double* block, int blockPoints, double& low, double& h
     special = static_cast<unsigned char>(range.special);
 }
 
-// Whole blocks of blockPoints (a multiple of 8) four at a time. A summary pass is worth its memory only
-// if it keeps up with it: per block it costs the points' loads and a tree of minima and maxima, nothing
-// folded through scalar registers. The rare blocks with a not-a-number or an infinity (a minimum or
-// maximum that comes out infinite) are taken again by RangeOfValues, which tells the three kinds apart.
-__attribute__((target("avx"))) void RangesOfBlocksWide(const double* values, std::int64_t blocks, int blockPoints,
-                                                         double* low, double* high, unsigned char* special) {
+// Whole blocks of kPoints four at a time. A summary pass is worth its memory only if it keeps up with
+// it: per block it costs the points' loads and a tree of minima and maxima, nothing folded through scalar
+// registers. The rare blocks with a not-a-number or an infinity (a minimum or maximum that comes out
+// infinite) are taken again by RangeOfValues, which tells the three kinds apart.
+template <int kPoints>
+__attribute__((target("avx"))) void RangesOfBlocksWide(const double* values, std::int64_t blocks, double* low,
+                                                         double* high, unsigned char* special) {
     const __m256d plusInfinity = _mm256_set1_pd(std::numeric_limits<double>::infinity());
     const __m256d minusInfinity = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
     std::int64_t b = 0;
     for (; b + 4 <= blocks; b += 4) {
-        const double* block = values + b * blockPoints;
+        const double* block = values + b * kPoints;
         __m256d low0, low1, low2, low3, high0, high1, high2, high3, odd0, odd1, odd2, odd3;
-        BlockLanes(block, blockPoints, low0, high0, odd0);
-        BlockLanes(block + blockPoints, blockPoints, low1, high1, odd1);
-        BlockLanes(block + 2 * blockPoints, blockPoints, low2, high2, odd2);
-        BlockLanes(block + 3 * blockPoints, blockPoints, low3, high3, odd3);
+        BlockLanes<kPoints>(block, low0, high0, odd0);
+        BlockLanes<kPoints>(block + kPoints, low1, high1, odd1);
+        BlockLanes<kPoints>(block + 2 * kPoints, low2, high2, odd2);
+        BlockLanes<kPoints>(block + 3 * kPoints, low3, high3, odd3);
         const __m256d lows = LowestOfFour(low0, low1, low2, low3);
         const __m256d highs = HighestOfFour(high0, high1, high2, high3);
         _mm256_storeu_pd(low + b, lows);
@@ -314,12 +318,22 @@ __attribute__((target("avx"))) void RangesOfBlocksWide(const double* values, std
         const std::uint32_t ordinary = 0;
         std::memcpy(special + b, &ordinary, sizeof ordinary);
         if (_mm256_movemask_pd(_mm256_or_pd(notANumber, infinite)) != 0) {
-            for (int i = 0; i < 4; ++i) {
-                SummariseBlock(block + i * blockPoints, blockPoints, low[b + i], high[b + i], special[b + i]);
-            }
+            for (int i = 0; i < 4; ++i) SummariseBlock(block + i * kPoints, kPoints, low[b + i], high[b + i], special[b + i]);
         }
     }
-    for (; b < blocks; ++b) SummariseBlock(values + b * blockPoints, blockPoints, low[b], high[b], special[b]);
+    for (; b < blocks; ++b) SummariseBlock(values + b * kPoints, kPoints, low[b], high[b], special[b]);
+}
+
+// The block sizes the fast way is laid out for; false for others.
+bool RangesOfBlocksWide(const double* values, std::int64_t blocks, int blockPoints, double* low, double* high,
+                        unsigned char* special) {
+    switch (blockPoints) {
+        case 8: RangesOfBlocksWide<8>(values, blocks, low, high, special); return true;
+        case 16: RangesOfBlocksWide<16>(values, blocks, low, high, special); return true;
+        case 32: RangesOfBlocksWide<32>(values, blocks, low, high, special); return true;
+        case 64: RangesOfBlocksWide<64>(values, blocks, low, high, special); return true;
+        default: return false;
+    }
 }
 
 // A column's middle covers some sixty blocks, and its first block moves on every few dozen ticks of a run.
@@ -376,10 +390,7 @@ ValueRange RangeOfValues(const double* values, std::int64_t begin, std::int64_t 
 void RangesOfBlocks(const double* values, std::int64_t blocks, int blockPoints, double* low, double* high,
                     unsigned char* special) {
 #ifdef ZOR_GRAPH_AVX
-    if (blockPoints % 8 == 0 && HasAvx()) {
-        RangesOfBlocksWide(values, blocks, blockPoints, low, high, special);
-        return;
-    }
+    if (HasAvx() && RangesOfBlocksWide(values, blocks, blockPoints, low, high, special)) return;
 #endif
     for (std::int64_t b = 0; b < blocks; ++b) {
         const ValueRange range = RangeOfValues(values, b * blockPoints, (b + 1) * blockPoints);

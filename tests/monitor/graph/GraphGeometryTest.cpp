@@ -234,7 +234,7 @@ ValueRange RangeByDefinition(const std::vector<double>& values, std::size_t begi
 // of blocks after the last whole group must be summarised too.
 TEST(GraphGeometry, BlockSummariesAgreeWithTheirPoints) {
     const double lone[] = {kNaN, kInf, -kInf, -0.0, 0.0, 1e300, -1e300, 4.9e-324, -4.9e-324};
-    for (int blockPoints : {8, 32}) {
+    for (int blockPoints : {8, 12, 32}) {
         for (std::int64_t blocks : {1, 3, 4, 5, 8, 9}) {
             const std::size_t count = static_cast<std::size_t>(blocks * blockPoints);
             for (double value : lone) {
