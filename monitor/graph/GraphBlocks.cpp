@@ -106,6 +106,11 @@ const ValueRange& PointBlocks::MiddleRange(Middle& middle, std::int64_t firstBlo
     return middle.range;
 }
 
+bool PointBlocks::Covers(const ValueRange& range, std::int64_t block) const {
+    const auto b = static_cast<std::size_t>(block);
+    return range.low <= m_low[b] && m_high[b] <= range.high && (m_special[b] & ~range.special) == 0;
+}
+
 bool PointBlocks::MoveWhole(Whole& whole, const double* values, std::int64_t begin, std::int64_t end) {
     if (whole.begin < 0 || whole.begin > begin || begin >= whole.end || whole.end > end) return false;
     for (std::int64_t k = whole.begin; k < begin; ++k) {
@@ -129,10 +134,16 @@ ValueRange PointBlocks::ColumnRange(int column, const double* values, std::int64
     ColumnEnds& ends = EndsOf(column);
     if (MoveWhole(ends.whole, values, begin, end)) return ends.whole.range;
     ValueRange range = MiddleRange(ends.middle, firstBlock, endBlock);
-    if (begin < firstBlock * kBlockPoints) range.Add(HeadRange(ends.head, values, begin));
+    // The column's ends lie in blocks of their own whose summaries are made; where such a block's range
+    // lies within the middle's, so does the range of the end's points, and they need not be read.
+    if (begin < firstBlock * kBlockPoints && !Covers(range, firstBlock - 1)) {
+        range.Add(HeadRange(ends.head, values, begin));
+    }
     const std::int64_t tailStart = endBlock * kBlockPoints;
-    if (tailStart < end) {
-        range.Add(endBlock < blocks ? TailRange(ends.tail, values, end) : RangeOfValues(values, tailStart, end));
+    if (tailStart < end && endBlock < blocks) {
+        if (!Covers(range, endBlock)) range.Add(TailRange(ends.tail, values, end));
+    } else if (tailStart < end) {
+        range.Add(RangeOfValues(values, tailStart, end));
     }
     ends.whole = {begin, end, range};
     return range;

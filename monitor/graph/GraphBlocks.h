@@ -94,6 +94,8 @@ private:
     const ValueRange& HeadRange(Head& head, const double* values, std::int64_t begin) const;
     const ValueRange& TailRange(Tail& tail, const double* values, std::int64_t end) const;
     const ValueRange& MiddleRange(Middle& middle, std::int64_t firstBlock, std::int64_t endBlock) const;
+    // Whether range holds the range of the summarised block block.
+    bool Covers(const ValueRange& range, std::int64_t block) const;
     // Whether whole, moved to [begin, end), still holds its range (and then moves it there).
     static bool MoveWhole(Whole& whole, const double* values, std::int64_t begin, std::int64_t end);
 
