@@ -9,8 +9,8 @@ namespace zor {
 // of the columns is left behind by a new generation instead of being cleared.
 void PointBlocks::Rebuild(const double* values, int count) {
     ++m_generation;
+    std::fill_n(m_made.begin(), WholeBlocks(), static_cast<unsigned char>(0));
     m_count = 0;
-    m_summarised = 0;
     Extend(values, count);
 }
 
@@ -29,18 +29,30 @@ void PointBlocks::Extend(const double* values, int count) {
         m_low.resize(room);
         m_high.resize(room);
         m_special.resize(room);
+        m_made.resize(room);
     }
 }
 
 // Blocks are summarised four at a time where they can be (RangesOfBlocks folds four blocks' lanes at once
-// and takes a remainder one block at a time), so the end is rounded up to a multiple of four.
-void PointBlocks::SummariseTo(const double* values, std::int64_t endBlock) {
-    endBlock = std::min((endBlock + 3) / 4 * 4, WholeBlocks());
-    if (endBlock <= m_summarised) return;
-    const auto first = static_cast<std::size_t>(m_summarised);
-    RangesOfBlocks(values + m_summarised * kBlockPoints, endBlock - m_summarised, kBlockPoints, m_low.data() + first,
-                   m_high.data() + first, m_special.data() + first);
-    m_summarised = endBlock;
+// and takes a remainder one block at a time), so a run of blocks to make is widened to whole fours where
+// it may be.
+void PointBlocks::Summarise(const double* values, std::int64_t first, std::int64_t end) {
+    const std::int64_t blocks = WholeBlocks();
+    first = std::max<std::int64_t>(first, 0) / 4 * 4;
+    end = std::min((end + 3) / 4 * 4, blocks);
+    for (std::int64_t b = first; b < end;) {
+        if (m_made[static_cast<std::size_t>(b)] != 0) {
+            ++b;
+            continue;
+        }
+        std::int64_t runEnd = b + 1;
+        while (runEnd < end && m_made[static_cast<std::size_t>(runEnd)] == 0) ++runEnd;
+        const auto at = static_cast<std::size_t>(b);
+        RangesOfBlocks(values + b * kBlockPoints, runEnd - b, kBlockPoints, m_low.data() + at, m_high.data() + at,
+                       m_special.data() + at);
+        std::fill(m_made.begin() + b, m_made.begin() + runEnd, static_cast<unsigned char>(1));
+        b = runEnd;
+    }
 }
 
 ValueRange PointBlocks::RangeOfBlocks(std::int64_t first, std::int64_t end) const {
@@ -52,7 +64,7 @@ ValueRange PointBlocks::RangeOf(const double* values, std::int64_t begin, std::i
     const std::int64_t firstBlock = (begin + kBlockPoints - 1) / kBlockPoints;
     const std::int64_t endBlock = std::min<std::int64_t>(end / kBlockPoints, WholeBlocks());
     if (firstBlock >= endBlock) return RangeOfValues(values, begin, end);
-    SummariseTo(values, endBlock);
+    Summarise(values, firstBlock, endBlock);
     ValueRange range = RangeOfValues(values, begin, firstBlock * kBlockPoints);
     range.Add(RangeOfBlocks(firstBlock, endBlock));
     range.Add(RangeOfValues(values, endBlock * kBlockPoints, end));
@@ -130,9 +142,17 @@ ValueRange PointBlocks::ColumnRange(int column, const double* values, std::int64
     const std::int64_t firstBlock = (begin + kBlockPoints - 1) / kBlockPoints;
     const std::int64_t endBlock = std::min<std::int64_t>(end / kBlockPoints, blocks);
     if (column < 0 || firstBlock >= endBlock) return RangeOf(values, begin, end);
-    SummariseTo(values, endBlock + 1);
     ColumnEnds& ends = EndsOf(column);
     if (MoveWhole(ends.whole, values, begin, end)) return ends.whole.range;
+    if (ends.whole.begin < 0) {
+        // The column's first drawing since the summaries were made anew (a full redraw): one read of its
+        // points costs what summarising them would, without writing the summaries, which a full redraw of
+        // a record at the capacity found evicted to memory. Its blocks are summarised only when a later
+        // drawing of a run loses an extreme of the column.
+        ends.whole = {begin, end, RangeOfValues(values, begin, end)};
+        return ends.whole.range;
+    }
+    Summarise(values, firstBlock - 1, endBlock + 1);
     ValueRange range = MiddleRange(ends.middle, firstBlock, endBlock);
     // The column's ends lie in blocks of their own whose summaries are made; where such a block's range
     // lies within the middle's, so does the range of the end's points, and they need not be read.

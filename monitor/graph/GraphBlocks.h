@@ -22,19 +22,19 @@ public:
     void Rebuild(const double* values, int count);
     // Summarises the points appended since the last Rebuild or Extend; the points below the count given
     // then must hold what they held. A smaller count starts anew.
-    // The summaries themselves are made when a reading first needs them, so that a drawing that goes
-    // through the columns in order summarises each block right before it reads the points around it: one
-    // pass over the record's memory instead of one to summarise and another, scattered, to draw.
+    // The summaries themselves are made when a reading first needs them: a column drawn for the first
+    // time reads its points once, and a column's blocks are summarised when a later drawing can no
+    // longer follow the column's range from its last one (its start left an extreme behind).
     void Extend(const double* values, int count);
 
     // The range of values[begin, end) for begin < end <= the count last given; values must be the points
     // summarised.
     ValueRange RangeOf(const double* values, std::int64_t begin, std::int64_t end);
 
-    // The same for the points of pixel column column. The ranges of the column's two ends (the points
-    // outside whole blocks) and of its whole blocks are kept from the last drawing: between two redraws
-    // of a run a column's ends move by a point or none, so a redraw reads the few points that moved
-    // instead of every point around every column's ends, whose memory is scattered over the record.
+    // The same for the points of pixel column column. The range of all its points, and of its two ends
+    // (the points outside whole blocks) and of its whole blocks, are kept from the last drawing: between
+    // two redraws of a run a column's ends move by a point or none, so a redraw reads the few points that
+    // moved instead of every point around every column's ends, whose memory is scattered over the record.
     ValueRange ColumnRange(int column, const double* values, std::int64_t begin, std::int64_t end);
 
     // The rows of pixel column column as the last reduction with these blocks gave them, when the column
@@ -88,8 +88,8 @@ private:
 
     std::int64_t WholeBlocks() const { return m_count / kBlockPoints; }
     ColumnEnds& EndsOf(int column);
-    // Makes the summaries of the whole blocks below endBlock that are not made yet.
-    void SummariseTo(const double* values, std::int64_t endBlock);
+    // Makes the summaries of the whole blocks in [first, end) that are not made yet.
+    void Summarise(const double* values, std::int64_t first, std::int64_t end);
     ValueRange RangeOfBlocks(std::int64_t first, std::int64_t end) const;
     const ValueRange& HeadRange(Head& head, const double* values, std::int64_t begin) const;
     const ValueRange& TailRange(Tail& tail, const double* values, std::int64_t end) const;
@@ -101,9 +101,10 @@ private:
 
     std::vector<double> m_low;
     std::vector<double> m_high;
-    std::vector<unsigned char> m_special;  // the three hold at least WholeBlocks() entries
+    std::vector<unsigned char> m_special;
+    std::vector<unsigned char> m_made;  // whether a block's summary is made; the four hold at least
+                                        // WholeBlocks() entries
     int m_count = 0;
-    std::int64_t m_summarised = 0;  // blocks whose summaries are made
     std::vector<ColumnEnds> m_columns;
     std::uint64_t m_generation = 1;
 };

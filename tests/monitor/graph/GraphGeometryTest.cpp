@@ -424,6 +424,59 @@ TEST(GraphGeometry, ColumnMiddlesDropTheBlocksTheirStartLeaves) {
     }
 }
 
+// A record whose columns lose an extreme at nearly every tick (a rising or falling ramp, a sawtooth whose
+// teeth are as long as a few blocks) or never hold one alone (a constant): the kept ranges must give way
+// to the summaries, made when first needed, and those to the points, as the record grows.
+TEST(GraphGeometry, KeptRangesFollowRecordsThatLoseTheirExtremes) {
+    struct Shape {
+        const char* name;
+        double (*value)(int k);
+    };
+    const Shape shapes[] = {
+        {"rising", [](int k) { return k * 1e-5; }},
+        {"falling", [](int k) { return 1.0 - k * 1e-5; }},
+        {"constant", [](int) { return 0.5; }},
+        {"sawtooth", [](int k) { return (k % 97) / 97.0; }},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::vector<double> values(62000);
+        for (std::size_t k = 0; k < values.size(); ++k) values[k] = shape.value(static_cast<int>(k));
+        const RowScale scale = CurrentScale(0.0, 1.0);
+        PointBlocks blocks;
+        blocks.Rebuild(values.data(), 60000);
+        std::vector<ColumnRows> reduced;
+        for (int count = 60000; count < 62000; count += count < 60300 ? 1 : 113) {
+            blocks.Extend(values.data(), count);
+            const ColumnMap map = ColumnMapOf(count, 520, 520);
+            ReduceToColumns(values.data(), count, map, scale, &blocks, reduced);
+            ASSERT_TRUE(SameColumns(reduced, ColumnsOfEveryPoint(values, count, map, scale))) << count << " points";
+        }
+    }
+}
+
+// Summaries made for one record must not serve another the blocks are rebuilt for, though it has as many
+// points: each record grows for a while after its rebuild, so that its columns need their summaries.
+TEST(GraphGeometry, SummariesOfARebuiltRecordAreMadeAnew) {
+    std::vector<double> rising(31000), falling(31000);
+    for (std::size_t k = 0; k < rising.size(); ++k) {
+        rising[k] = static_cast<double>(k) / 31000.0;
+        falling[k] = 1.0 - rising[k];
+    }
+    const RowScale scale = CurrentScale(0.0, 1.0);
+    PointBlocks blocks;
+    std::vector<ColumnRows> reduced;
+    for (const std::vector<double>* values : {&rising, &falling, &rising}) {
+        blocks.Rebuild(values->data(), 30000);
+        for (int count = 30000; count < 30200; ++count) {
+            blocks.Extend(values->data(), count);
+            const ColumnMap map = ColumnMapOf(count, 520, 520);
+            ReduceToColumns(values->data(), count, map, scale, &blocks, reduced);
+            ASSERT_TRUE(SameColumns(reduced, ColumnsOfEveryPoint(*values, count, map, scale))) << count << " points";
+        }
+    }
+}
+
 // The blocks keep each column's rows from one reduction to the next where its points stay the same;
 // they must not outlive a change of scale (limits, mode, reference, the plot's rows), nor a rebuild from
 // other values of the same count.
