@@ -1,6 +1,8 @@
-// Summaries of a channel's points by blocks, kept as points arrive, so that a drawing reads each block's
-// summary instead of its points. A summary holds what decides the rows of its points whatever the scale
-// (ValueRange), so new limits, a new mode or a new plot size need no new summaries.
+// What a drawing keeps of a channel's points for the next drawing of a run: the range of each pixel
+// column's points, and summaries of the points by blocks, made where a column's range cannot be followed
+// from the last drawing, so that a drawing reads a block's summary instead of its points. A range holds
+// what decides the rows of its points whatever the scale (ValueRange), so new limits, a new mode or a new
+// plot size need no new summaries.
 #ifndef ZOR_MONITOR_GRAPHBLOCKS_H
 #define ZOR_MONITOR_GRAPHBLOCKS_H
 
