@@ -1,18 +1,22 @@
 #include "GraphBlocks.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace zor {
 
-// The summaries' storage stays: clearing it would write it all once more before it is filled.
+// The summaries' storage stays: clearing it would write it all once more before it is filled. What is kept
+// of the columns is left behind by a new generation instead of being cleared.
 void PointBlocks::Rebuild(const double* values, int count) {
-    m_columns.clear();
+    ++m_generation;
+    std::fill_n(m_made.begin(), WholeBlocks(), static_cast<unsigned char>(0));
     m_count = 0;
-    m_summarised = 0;
     Extend(values, count);
 }
 
 // Only whole blocks are kept; the points of an unfinished last block are read where they are needed.
+// The storage is made with room for half as many blocks again: a run that goes on after a full redraw
+// would otherwise move all of it (and write the new part twice) a few points later.
 void PointBlocks::Extend(const double* values, int count) {
     if (count < m_count) {
         Rebuild(values, count);
@@ -21,38 +25,46 @@ void PointBlocks::Extend(const double* values, int count) {
     m_count = count;
     const auto blocks = static_cast<std::size_t>(WholeBlocks());
     if (blocks > m_low.size()) {
-        m_low.resize(blocks);
-        m_high.resize(blocks);
-        m_special.resize(blocks);
+        const std::size_t room = blocks + blocks / 2;
+        m_low.resize(room);
+        m_high.resize(room);
+        m_special.resize(room);
+        m_made.resize(room);
     }
 }
 
-void PointBlocks::SummariseTo(const double* values, std::int64_t endBlock) {
-    endBlock = std::min(endBlock, WholeBlocks());
-    if (endBlock <= m_summarised) return;
-    const auto first = static_cast<std::size_t>(m_summarised);
-    RangesOfBlocks(values + m_summarised * kBlockPoints, endBlock - m_summarised, kBlockPoints, m_low.data() + first,
-                   m_high.data() + first, m_special.data() + first);
-    m_summarised = endBlock;
+// Blocks are summarised four at a time where they can be (RangesOfBlocks folds four blocks' lanes at once
+// and takes a remainder one block at a time), so a run of blocks to make is widened to whole fours where
+// it may be.
+void PointBlocks::Summarise(const double* values, std::int64_t first, std::int64_t end) {
+    const std::int64_t blocks = WholeBlocks();
+    first = std::max<std::int64_t>(first, 0) / 4 * 4;
+    end = std::min((end + 3) / 4 * 4, blocks);
+    for (std::int64_t b = first; b < end;) {
+        if (m_made[static_cast<std::size_t>(b)] != 0) {
+            ++b;
+            continue;
+        }
+        std::int64_t runEnd = b + 1;
+        while (runEnd < end && m_made[static_cast<std::size_t>(runEnd)] == 0) ++runEnd;
+        const auto at = static_cast<std::size_t>(b);
+        RangesOfBlocks(values + b * kBlockPoints, runEnd - b, kBlockPoints, m_low.data() + at, m_high.data() + at,
+                       m_special.data() + at);
+        std::fill(m_made.begin() + b, m_made.begin() + runEnd, static_cast<unsigned char>(1));
+        b = runEnd;
+    }
 }
 
 ValueRange PointBlocks::RangeOfBlocks(std::int64_t first, std::int64_t end) const {
-    ValueRange range;
-    unsigned special = 0;
-    for (auto b = static_cast<std::size_t>(first); b < static_cast<std::size_t>(end); ++b) {
-        range.low = m_low[b] < range.low ? m_low[b] : range.low;
-        range.high = m_high[b] > range.high ? m_high[b] : range.high;
-        special |= m_special[b];
-    }
-    range.special = special;
-    return range;
+    const auto b = static_cast<std::size_t>(first);
+    return RangeOfSummaries(m_low.data() + b, m_high.data() + b, m_special.data() + b, end - first);
 }
 
 ValueRange PointBlocks::RangeOf(const double* values, std::int64_t begin, std::int64_t end) {
     const std::int64_t firstBlock = (begin + kBlockPoints - 1) / kBlockPoints;
     const std::int64_t endBlock = std::min<std::int64_t>(end / kBlockPoints, WholeBlocks());
     if (firstBlock >= endBlock) return RangeOfValues(values, begin, end);
-    SummariseTo(values, endBlock);
+    Summarise(values, firstBlock, endBlock);
     ValueRange range = RangeOfValues(values, begin, firstBlock * kBlockPoints);
     range.Add(RangeOfBlocks(firstBlock, endBlock));
     range.Add(RangeOfValues(values, endBlock * kBlockPoints, end));
@@ -86,8 +98,17 @@ const ValueRange& PointBlocks::TailRange(Tail& tail, const double* values, std::
     return tail.range;
 }
 
+// The middle loses blocks at its start as the column's start moves right, which leaves its range as it
+// is unless a lost block held an extreme or a value that is not finite.
 const ValueRange& PointBlocks::MiddleRange(Middle& middle, std::int64_t firstBlock, std::int64_t endBlock) const {
-    if (middle.firstBlock == firstBlock && middle.endBlock <= endBlock) {
+    bool keep = middle.firstBlock >= 0 && middle.firstBlock <= firstBlock && middle.endBlock <= endBlock &&
+                firstBlock <= middle.endBlock;
+    for (std::int64_t b = middle.firstBlock; keep && b < firstBlock; ++b) {
+        const auto lost = static_cast<std::size_t>(b);
+        keep = m_special[lost] == 0 && StrictlyInside(m_low[lost], middle.range) &&
+               StrictlyInside(m_high[lost], middle.range);
+    }
+    if (keep) {
         middle.range.Add(RangeOfBlocks(middle.endBlock, endBlock));
     } else {
         middle.range = RangeOfBlocks(firstBlock, endBlock);
@@ -95,6 +116,22 @@ const ValueRange& PointBlocks::MiddleRange(Middle& middle, std::int64_t firstBlo
     middle.firstBlock = firstBlock;
     middle.endBlock = endBlock;
     return middle.range;
+}
+
+bool PointBlocks::Covers(const ValueRange& range, std::int64_t block) const {
+    const auto b = static_cast<std::size_t>(block);
+    return range.low <= m_low[b] && m_high[b] <= range.high && (m_special[b] & ~range.special) == 0;
+}
+
+bool PointBlocks::MoveWhole(Whole& whole, const double* values, std::int64_t begin, std::int64_t end) {
+    if (whole.begin < 0 || whole.begin > begin || begin >= whole.end || whole.end > end) return false;
+    for (std::int64_t k = whole.begin; k < begin; ++k) {
+        if (!StrictlyInside(values[k], whole.range)) return false;
+    }
+    whole.range.Add(RangeOfValues(values, whole.end, end));
+    whole.begin = begin;
+    whole.end = end;
+    return true;
 }
 
 // The ends are kept only where they lie in whole blocks; the last column's end, in the unfinished last
@@ -105,16 +142,71 @@ ValueRange PointBlocks::ColumnRange(int column, const double* values, std::int64
     const std::int64_t firstBlock = (begin + kBlockPoints - 1) / kBlockPoints;
     const std::int64_t endBlock = std::min<std::int64_t>(end / kBlockPoints, blocks);
     if (column < 0 || firstBlock >= endBlock) return RangeOf(values, begin, end);
-    SummariseTo(values, endBlock + 1);
-    if (static_cast<std::size_t>(column) >= m_columns.size()) m_columns.resize(static_cast<std::size_t>(column) + 1);
-    ColumnEnds& ends = m_columns[static_cast<std::size_t>(column)];
-    ValueRange range = MiddleRange(ends.middle, firstBlock, endBlock);
-    if (begin < firstBlock * kBlockPoints) range.Add(HeadRange(ends.head, values, begin));
-    const std::int64_t tailStart = endBlock * kBlockPoints;
-    if (tailStart < end) {
-        range.Add(endBlock < blocks ? TailRange(ends.tail, values, end) : RangeOfValues(values, tailStart, end));
+    ColumnEnds& ends = EndsOf(column);
+    if (MoveWhole(ends.whole, values, begin, end)) return ends.whole.range;
+    if (ends.whole.begin < 0) {
+        // The column's first drawing since the summaries were made anew (a full redraw): one read of its
+        // points costs what summarising them would, without writing the summaries, which a full redraw of
+        // a record at the capacity found evicted to memory. Its blocks are summarised only when a later
+        // drawing of a run loses an extreme of the column.
+        ends.whole = {begin, end, RangeOfValues(values, begin, end)};
+        return ends.whole.range;
     }
+    Summarise(values, firstBlock - 1, endBlock + 1);
+    ValueRange range = MiddleRange(ends.middle, firstBlock, endBlock);
+    // The column's ends lie in blocks of their own whose summaries are made; where such a block's range
+    // lies within the middle's, so does the range of the end's points, and they need not be read.
+    if (begin < firstBlock * kBlockPoints && !Covers(range, firstBlock - 1)) {
+        range.Add(HeadRange(ends.head, values, begin));
+    }
+    const std::int64_t tailStart = endBlock * kBlockPoints;
+    if (tailStart < end && endBlock < blocks) {
+        if (!Covers(range, endBlock)) range.Add(TailRange(ends.tail, values, end));
+    } else if (tailStart < end) {
+        range.Add(RangeOfValues(values, tailStart, end));
+    }
+    ends.whole = {begin, end, range};
     return range;
+}
+
+PointBlocks::ColumnEnds& PointBlocks::EndsOf(int column) {
+    const auto c = static_cast<std::size_t>(column);
+    if (c >= m_columns.size()) m_columns.resize(c + 1);
+    ColumnEnds& ends = m_columns[c];
+    if (ends.generation != m_generation) {
+        ends = ColumnEnds{};
+        ends.generation = m_generation;
+    }
+    return ends;
+}
+
+namespace {
+
+// Bit for bit, so that a limit that is not a number matches itself.
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool SameScale(const RowScale& a, const RowScale& b) {
+    return a.divideByReference == b.divideByReference && SameBits(a.reference, b.reference) &&
+           SameBits(a.low, b.low) && SameBits(a.high, b.high) && a.top == b.top && a.bottom == b.bottom;
+}
+
+}  // namespace
+
+const ColumnRows* PointBlocks::KeptRows(int column, std::int64_t begin, std::int64_t end, const RowScale& scale) const {
+    const auto c = static_cast<std::size_t>(column);
+    if (column < 0 || c >= m_columns.size()) return nullptr;
+    const ColumnEnds& ends = m_columns[c];
+    const Rows& kept = ends.rows;
+    if (ends.generation != m_generation || kept.begin != begin || kept.end != end || !SameScale(kept.scale, scale)) {
+        return nullptr;
+    }
+    return &kept.rows;
+}
+
+void PointBlocks::KeepRows(int column, std::int64_t begin, std::int64_t end, const RowScale& scale,
+                           const ColumnRows& rows) {
+    if (column < 0) return;
+    EndsOf(column).rows = {begin, end, scale, rows};
 }
 
 void SceneBlocks::Rebuild(const GraphScene& scene) {

@@ -1,6 +1,8 @@
-// Summaries of a channel's points by blocks, kept as points arrive, so that a drawing reads each block's
-// summary instead of its points. A summary holds what decides the rows of its points whatever the scale
-// (ValueRange), so new limits, a new mode or a new plot size need no new summaries.
+// What a drawing keeps of a channel's points for the next drawing of a run: the range of each pixel
+// column's points, and summaries of the points by blocks, made where a column's range cannot be followed
+// from the last drawing, so that a drawing reads a block's summary instead of its points. A range holds
+// what decides the rows of its points whatever the scale (ValueRange), so new limits, a new mode or a new
+// plot size need no new summaries.
 #ifndef ZOR_MONITOR_GRAPHBLOCKS_H
 #define ZOR_MONITOR_GRAPHBLOCKS_H
 
@@ -22,20 +24,27 @@ public:
     void Rebuild(const double* values, int count);
     // Summarises the points appended since the last Rebuild or Extend; the points below the count given
     // then must hold what they held. A smaller count starts anew.
-    // The summaries themselves are made when a reading first needs them, so that a drawing that goes
-    // through the columns in order summarises each block right before it reads the points around it: one
-    // pass over the record's memory instead of one to summarise and another, scattered, to draw.
+    // The summaries themselves are made when a reading first needs them: a column drawn for the first
+    // time reads its points once, and a column's blocks are summarised when a later drawing can no
+    // longer follow the column's range from its last one (its start left an extreme behind).
     void Extend(const double* values, int count);
 
     // The range of values[begin, end) for begin < end <= the count last given; values must be the points
     // summarised.
     ValueRange RangeOf(const double* values, std::int64_t begin, std::int64_t end);
 
-    // The same for the points of pixel column column. The ranges of the column's two ends (the points
-    // outside whole blocks) and of its whole blocks are kept from the last drawing: between two redraws
-    // of a run a column's ends move by a point or none, so a redraw reads the few points that moved
-    // instead of every point around every column's ends, whose memory is scattered over the record.
+    // The same for the points of pixel column column. The range of all its points, and of its two ends
+    // (the points outside whole blocks) and of its whole blocks, are kept from the last drawing: between
+    // two redraws of a run a column's ends move by a point or none, so a redraw reads the few points that
+    // moved instead of every point around every column's ends, whose memory is scattered over the record.
     ValueRange ColumnRange(int column, const double* values, std::int64_t begin, std::int64_t end);
+
+    // The rows of pixel column column as the last reduction with these blocks gave them, when the column
+    // held the points [begin, end) then and was mapped by the same scale; null otherwise. A redraw of a
+    // run moves about half of the columns' ends by a point; the other half keep their points, so their
+    // rows are those of the last drawing.
+    const ColumnRows* KeptRows(int column, std::int64_t begin, std::int64_t end, const RowScale& scale) const;
+    void KeepRows(int column, std::int64_t begin, std::int64_t end, const RowScale& scale, const ColumnRows& rows);
 
 private:
     // The range of a column's first points up to the next block: it loses points as the column's start
@@ -55,26 +64,51 @@ private:
         std::int64_t endBlock = -1;
         ValueRange range;
     };
+    // The range of all of a column's points: between two redraws of a run its start loses a point or none
+    // and its end gains one or none, and a lost point is nearly never an extreme of some two thousand.
+    struct Whole {
+        std::int64_t begin = -1;
+        std::int64_t end = -1;
+        ValueRange range;
+    };
+    struct Rows {
+        std::int64_t begin = -1;
+        std::int64_t end = -1;
+        RowScale scale;
+        ColumnRows rows;
+    };
+    // What is kept of one column; an entry of an earlier generation (before the last Rebuild) holds
+    // nothing, so that Rebuild need not clear them.
     struct ColumnEnds {
+        std::uint64_t generation = 0;
         Head head;
         Tail tail;
         Middle middle;
+        Whole whole;
+        Rows rows;
     };
 
     std::int64_t WholeBlocks() const { return m_count / kBlockPoints; }
-    // Makes the summaries of the whole blocks below endBlock that are not made yet.
-    void SummariseTo(const double* values, std::int64_t endBlock);
+    ColumnEnds& EndsOf(int column);
+    // Makes the summaries of the whole blocks in [first, end) that are not made yet.
+    void Summarise(const double* values, std::int64_t first, std::int64_t end);
     ValueRange RangeOfBlocks(std::int64_t first, std::int64_t end) const;
     const ValueRange& HeadRange(Head& head, const double* values, std::int64_t begin) const;
     const ValueRange& TailRange(Tail& tail, const double* values, std::int64_t end) const;
     const ValueRange& MiddleRange(Middle& middle, std::int64_t firstBlock, std::int64_t endBlock) const;
+    // Whether range holds the range of the summarised block block.
+    bool Covers(const ValueRange& range, std::int64_t block) const;
+    // Whether whole, moved to [begin, end), still holds its range (and then moves it there).
+    static bool MoveWhole(Whole& whole, const double* values, std::int64_t begin, std::int64_t end);
 
     std::vector<double> m_low;
     std::vector<double> m_high;
-    std::vector<unsigned char> m_special;  // the three hold at least WholeBlocks() entries
+    std::vector<unsigned char> m_special;
+    std::vector<unsigned char> m_made;  // whether a block's summary is made; the four hold at least
+                                        // WholeBlocks() entries
     int m_count = 0;
-    std::int64_t m_summarised = 0;  // blocks whose summaries are made
     std::vector<ColumnEnds> m_columns;
+    std::uint64_t m_generation = 1;
 };
 
 // The summaries of every present channel of the scenes one widget draws.

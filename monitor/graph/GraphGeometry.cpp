@@ -15,22 +15,8 @@ constexpr int kPlotTop = 20;
 constexpr int kRightMargin = 10;
 constexpr int kBottomMargin = 20;
 
-constexpr double kIntLimit = 2147483648.0;  // 2^31, the first double whose truncation does not fit an int
-
 // Up to this many points a column's rows are mapped one by one: cheaper than summarising them first.
 constexpr std::int64_t kMappedColumnPoints = 8;
-
-double UnclampedRow(double value, const RowScale& scale) {
-    const double t = scale.divideByReference ? value / scale.reference : value;
-    return scale.bottom - (t - scale.low) / (scale.high - scale.low) * (scale.bottom - scale.top);
-}
-
-// The x86 conversion's answer, kept on every machine: anything that does not fit becomes the most
-// negative int (and so, clamped, the top edge).
-int TruncateOrMostNegative(double row) {
-    if (row > -2147483649.0 && row < kIntLimit) return static_cast<int>(row);
-    return INT_MIN;
-}
 
 int Scaled(int pixels, double ratio) { return static_cast<int>(std::lround(pixels * ratio)); }
 
@@ -88,29 +74,6 @@ RowScale RowScaleOf(const GraphScene& scene, int channel, const PlotRect& plot) 
     return scale;
 }
 
-int RowOf(double value, const RowScale& scale) { return RowOfMapped(UnclampedRow(value, scale), scale); }
-
-int RowOfMapped(double mapped, const RowScale& scale) {
-    int row = TruncateOrMostNegative(mapped);
-    if (row < scale.top) row = scale.top;
-    if (row > scale.bottom) row = scale.bottom;
-    return row;
-}
-
-double MappedRow(double value, const RowScale& scale) { return UnclampedRow(value, scale); }
-
-// Every case leaves the mapping no number that fits: a limit or reference that is not a number, an
-// infinite lower limit or span, a zero span or reference (a division giving infinities or 0/0); or the
-// clamp to a plot without height decides alone.
-bool IsConstantScale(const RowScale& scale) {
-    if (scale.bottom <= scale.top) return true;
-    const double span = scale.high - scale.low;
-    if (!std::isfinite(scale.low) || std::isnan(span) || span == 0.0) return true;
-    return scale.divideByReference && (std::isnan(scale.reference) || scale.reference == 0.0);
-}
-
-bool RowBelowOverflow(double mapped) { return mapped < kIntLimit; }
-
 ColumnMap ColumnMapOf(int count, int plotWidth, int logicalPlotWidth) {
     return {plotWidth, std::max<std::int64_t>({count, logicalPlotWidth, 1})};
 }
@@ -134,16 +97,31 @@ void ReduceToColumns(const double* values, int count, const ColumnMap& map, cons
     columns.reserve(static_cast<std::size_t>(lastColumn) + 1);
     const bool constant = IsConstantScale(scale);
     const int constantRow = RowOf(0.0, scale);
+    // The columns' ends lie a record's length apart divided by the plot's width, each in a cache line of
+    // its own that a redraw of a run finds evicted by the picture; their loads are started a few columns
+    // ahead so that they overlap instead of waiting one after another.
+    constexpr int kAhead = 8;
+    std::int64_t ends[kAhead];
+    for (int a = 0; a < kAhead; ++a) ends[a] = std::min<std::int64_t>(FirstPointOfColumn(a + 1, map), count);
     std::int64_t begin = 0;
     for (int c = 0; c <= lastColumn; ++c) {
-        const std::int64_t end = std::min<std::int64_t>(FirstPointOfColumn(c + 1, map), count);
+        const std::int64_t end = ends[c % kAhead];
+        const std::int64_t ahead = std::min<std::int64_t>(FirstPointOfColumn(c + 1 + kAhead, map), count);
+        ends[c % kAhead] = ahead;
+        if (values != nullptr) {
+            __builtin_prefetch(values + ahead - 1);
+            __builtin_prefetch(values + std::min<std::int64_t>(ahead, count - 1));
+        }
         if (end <= begin) continue;  // a column between two points at a ratio above 1
         ColumnRows column;
         if (constant) {
             column = {c, constantRow, constantRow, constantRow, constantRow, end - begin >= 2};
+        } else if (const ColumnRows* kept = blocks != nullptr ? blocks->KeptRows(c, begin, end, scale) : nullptr) {
+            column = *kept;
         } else {
             column = RowsOfColumn(c, values, begin, end, scale, blocks);
             column.offset = c;
+            if (blocks != nullptr) blocks->KeepRows(c, begin, end, scale, column);
         }
         columns.push_back(column);
         begin = end;

@@ -4,6 +4,8 @@
 #ifndef ZOR_MONITOR_GRAPHGEOMETRY_H
 #define ZOR_MONITOR_GRAPHGEOMETRY_H
 
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -110,6 +112,36 @@ struct ColumnRows {
 // and the ranges of the columns' ends from the last reduction with these blocks where they still hold.
 void ReduceToColumns(const double* values, int count, const ColumnMap& map, const RowScale& scale,
                      PointBlocks* blocks, std::vector<ColumnRows>& columns);
+
+// The row mapping is inline: every column of every channel maps its first and last point and its range's
+// ends, thousands of calls per drawing, each a handful of instructions.
+inline double MappedRow(double value, const RowScale& scale) {
+    const double t = scale.divideByReference ? value / scale.reference : value;
+    return scale.bottom - (t - scale.low) / (scale.high - scale.low) * (scale.bottom - scale.top);
+}
+
+inline bool RowBelowOverflow(double mapped) { return mapped < 2147483648.0; }
+
+// The x86 conversion's answer, kept on every machine: anything that does not fit becomes the most
+// negative int (and so, clamped, the top edge).
+inline int RowOfMapped(double mapped, const RowScale& scale) {
+    int row = mapped > -2147483649.0 && mapped < 2147483648.0 ? static_cast<int>(mapped) : INT_MIN;
+    if (row < scale.top) row = scale.top;
+    if (row > scale.bottom) row = scale.bottom;
+    return row;
+}
+
+inline int RowOf(double value, const RowScale& scale) { return RowOfMapped(MappedRow(value, scale), scale); }
+
+// Every case leaves the mapping no number that fits: a limit or reference that is not a number, an
+// infinite lower limit or span, a zero span or reference (a division giving infinities or 0/0); or the
+// clamp to a plot without height decides alone.
+inline bool IsConstantScale(const RowScale& scale) {
+    if (scale.bottom <= scale.top) return true;
+    const double span = scale.high - scale.low;
+    if (!std::isfinite(scale.low) || std::isnan(span) || span == 0.0) return true;
+    return scale.divideByReference && (std::isnan(scale.reference) || scale.reference == 0.0);
+}
 
 }  // namespace zor
 

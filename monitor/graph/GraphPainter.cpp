@@ -139,6 +139,16 @@ private:
     int m_height;
 };
 
+// Whether the segment from column's last point to next's first lies wholly in the two columns' runs of
+// rows: along one row into the neighbouring column it covers only its two end pixels (as a vertical one
+// covers its closed range of rows), and each lies in its column's run when the run is filled here. Qt's
+// line drawing costs far more per segment than the check; a full record's columns are joined along one
+// row often.
+bool CoveredByRuns(const ColumnRows& column, const ColumnRows& next) {
+    const bool filled = column.several && column.minRow < column.maxRow && next.several && next.minRow < next.maxRow;
+    return filled && next.offset == column.offset + 1 && next.first == column.last;
+}
+
 void DrawPerColumn(QPainter& painter, const PixelColumns& pixels, QRgb colour, const double* values, int count,
                    const PlotRect& plot, const ColumnMap& map, const RowScale& scale, PointBlocks* blocks,
                    ColumnScratch& scratch) {
@@ -159,7 +169,7 @@ void DrawPerColumn(QPainter& painter, const PixelColumns& pixels, QRgb colour, c
         }
         if (c + 1 < occupied) {
             const ColumnRows& next = scratch.columns[c + 1];
-            scratch.lines.emplace_back(x, column.last, plot.left + next.offset, next.first);
+            if (!CoveredByRuns(column, next)) scratch.lines.emplace_back(x, column.last, plot.left + next.offset, next.first);
         }
     }
     painter.drawLines(scratch.lines.data(), static_cast<int>(scratch.lines.size()));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -241,50 +242,118 @@ __attribute__((target("avx"))) bool WidenOrdinaryWide(const double* values, std:
     return true;
 }
 
-__attribute__((target("avx"))) inline double LowestLane(__m256d v) {
-    __m128d half = _mm_min_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
-    return _mm_cvtsd_f64(_mm_min_sd(half, _mm_unpackhi_pd(half, half)));
-}
-
-__attribute__((target("avx"))) inline double HighestLane(__m256d v) {
-    __m128d half = _mm_max_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
-    return _mm_cvtsd_f64(_mm_max_sd(half, _mm_unpackhi_pd(half, half)));
-}
-
-// Whole blocks of blockPoints (a multiple of 8) in one call, so that the cost per block stays that of its
-// points: the ordinary pass of WidenOrdinaryWide, the lanes folded in registers; a block with an infinity
-// is taken again by RangeOfValues. The lanes never hold a not-a-number: each minimum and maximum keeps
-// its second operand, the running one, for it.
-__attribute__((target("avx"))) void RangesOfBlocksWide(const double* values, std::int64_t blocks, int blockPoints,
-                                                         double* low, double* high, unsigned char* special) {
-    constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    for (std::int64_t b = 0; b < blocks; ++b) {
-        const double* block = values + b * blockPoints;
-        __m256d lowA = _mm256_set1_pd(kInfinity), lowB = lowA;
-        __m256d highA = _mm256_set1_pd(-kInfinity), highB = highA;
-        __m256d notANumber = _mm256_setzero_pd();
-        for (int k = 0; k < blockPoints; k += 8) {
-            const __m256d x = _mm256_loadu_pd(block + k);
-            const __m256d y = _mm256_loadu_pd(block + k + 4);
-            lowA = _mm256_min_pd(x, lowA);
-            lowB = _mm256_min_pd(y, lowB);
-            highA = _mm256_max_pd(x, highA);
-            highB = _mm256_max_pd(y, highB);
-            notANumber = _mm256_or_pd(notANumber, _mm256_cmp_pd(x, y, _CMP_UNORD_Q));
-        }
-        const double lowest = LowestLane(_mm256_min_pd(lowA, lowB));
-        const double highest = HighestLane(_mm256_max_pd(highA, highB));
-        if (lowest == -kInfinity || highest == kInfinity) {
-            const ValueRange range = RangeOfValues(block, 0, blockPoints);
-            low[b] = range.low;
-            high[b] = range.high;
-            special[b] = static_cast<unsigned char>(range.special);
-            continue;
-        }
-        low[b] = lowest;
-        high[b] = highest;
-        special[b] = _mm256_movemask_pd(notANumber) != 0 ? ValueRange::kNotANumber : 0;
+// The smallest and largest of one block's points, lane by lane, and whether a lane met a not-a-number.
+// The minimum and maximum are taken in a tree, not along a running value, so that the points' loads and
+// comparisons do not wait on each other (the block's size is a constant, so the tree is laid out whole);
+// a tree passes a not-a-number on as it comes (the instruction returns its second operand when either is
+// one), so a block that holds one is taken again point by point and its lanes here mean nothing.
+template <int kPoints>
+__attribute__((target("avx"), always_inline)) inline void BlockLanes(const double* block, __m256d& low,
+                                                                     __m256d& high, __m256d& notANumber) {
+    static_assert(kPoints % 8 == 0);
+    if constexpr (kPoints == 8) {
+        const __m256d x = _mm256_loadu_pd(block);
+        const __m256d y = _mm256_loadu_pd(block + 4);
+        low = _mm256_min_pd(x, y);
+        high = _mm256_max_pd(x, y);
+        notANumber = _mm256_cmp_pd(x, y, _CMP_UNORD_Q);
+    } else {
+        __m256d lowA, highA, oddA, lowB, highB, oddB;
+        BlockLanes<kPoints / 2>(block, lowA, highA, oddA);
+        BlockLanes<kPoints / 2>(block + kPoints / 2, lowB, highB, oddB);
+        low = _mm256_min_pd(lowA, lowB);
+        high = _mm256_max_pd(highA, highB);
+        notANumber = _mm256_or_pd(oddA, oddB);
     }
+}
+
+// Four blocks' lanes folded into one vector whose lane i is block i's: a transpose by halves, so that
+// the four summaries are stored with one instruction each instead of being folded one block at a time
+// through scalar registers.
+__attribute__((target("avx"), always_inline)) inline __m256d LowestOfFour(__m256d a, __m256d b, __m256d c,
+                                                                          __m256d d) {
+    const __m256d ab = _mm256_min_pd(_mm256_unpacklo_pd(a, b), _mm256_unpackhi_pd(a, b));
+    const __m256d cd = _mm256_min_pd(_mm256_unpacklo_pd(c, d), _mm256_unpackhi_pd(c, d));
+    return _mm256_min_pd(_mm256_permute2f128_pd(ab, cd, 0x20), _mm256_permute2f128_pd(ab, cd, 0x31));
+}
+
+__attribute__((target("avx"), always_inline)) inline __m256d HighestOfFour(__m256d a, __m256d b, __m256d c,
+                                                                           __m256d d) {
+    const __m256d ab = _mm256_max_pd(_mm256_unpacklo_pd(a, b), _mm256_unpackhi_pd(a, b));
+    const __m256d cd = _mm256_max_pd(_mm256_unpacklo_pd(c, d), _mm256_unpackhi_pd(c, d));
+    return _mm256_max_pd(_mm256_permute2f128_pd(ab, cd, 0x20), _mm256_permute2f128_pd(ab, cd, 0x31));
+}
+
+void SummariseBlock(const double* block, int blockPoints, double& low, double& high, unsigned char& special) {
+    const ValueRange range = RangeOfValues(block, 0, blockPoints);
+    low = range.low;
+    high = range.high;
+    special = static_cast<unsigned char>(range.special);
+}
+
+// Whole blocks of kPoints four at a time. A summary pass is worth its memory only if it keeps up with
+// it: per block it costs the points' loads and a tree of minima and maxima, nothing folded through scalar
+// registers. The rare blocks with a not-a-number or an infinity (a minimum or maximum that comes out
+// infinite) are taken again by RangeOfValues, which tells the three kinds apart.
+template <int kPoints>
+__attribute__((target("avx"))) void RangesOfBlocksWide(const double* values, std::int64_t blocks, double* low,
+                                                         double* high, unsigned char* special) {
+    const __m256d plusInfinity = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    const __m256d minusInfinity = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
+    std::int64_t b = 0;
+    for (; b + 4 <= blocks; b += 4) {
+        const double* block = values + b * kPoints;
+        __m256d low0, low1, low2, low3, high0, high1, high2, high3, odd0, odd1, odd2, odd3;
+        BlockLanes<kPoints>(block, low0, high0, odd0);
+        BlockLanes<kPoints>(block + kPoints, low1, high1, odd1);
+        BlockLanes<kPoints>(block + 2 * kPoints, low2, high2, odd2);
+        BlockLanes<kPoints>(block + 3 * kPoints, low3, high3, odd3);
+        const __m256d lows = LowestOfFour(low0, low1, low2, low3);
+        const __m256d highs = HighestOfFour(high0, high1, high2, high3);
+        _mm256_storeu_pd(low + b, lows);
+        _mm256_storeu_pd(high + b, highs);
+        const __m256d notANumber = _mm256_or_pd(_mm256_or_pd(odd0, odd1), _mm256_or_pd(odd2, odd3));
+        const __m256d infinite = _mm256_or_pd(_mm256_cmp_pd(lows, minusInfinity, _CMP_EQ_OQ),
+                                              _mm256_cmp_pd(highs, plusInfinity, _CMP_EQ_OQ));
+        const std::uint32_t ordinary = 0;
+        std::memcpy(special + b, &ordinary, sizeof ordinary);
+        if (_mm256_movemask_pd(_mm256_or_pd(notANumber, infinite)) != 0) {
+            for (int i = 0; i < 4; ++i) SummariseBlock(block + i * kPoints, kPoints, low[b + i], high[b + i], special[b + i]);
+        }
+    }
+    for (; b < blocks; ++b) SummariseBlock(values + b * kPoints, kPoints, low[b], high[b], special[b]);
+}
+
+// The block sizes the fast way is laid out for; false for others.
+bool RangesOfBlocksWide(const double* values, std::int64_t blocks, int blockPoints, double* low, double* high,
+                        unsigned char* special) {
+    switch (blockPoints) {
+        case 8: RangesOfBlocksWide<8>(values, blocks, low, high, special); return true;
+        case 16: RangesOfBlocksWide<16>(values, blocks, low, high, special); return true;
+        case 32: RangesOfBlocksWide<32>(values, blocks, low, high, special); return true;
+        case 64: RangesOfBlocksWide<64>(values, blocks, low, high, special); return true;
+        default: return false;
+    }
+}
+
+// A column's middle covers some sixty blocks, and its first block moves on every few dozen ticks of a run.
+__attribute__((target("avx"))) std::int64_t WidenSummariesWide(const double* low, const double* high,
+                                                                std::int64_t blocks, ValueRange& range) {
+    __m256d lowA = _mm256_set1_pd(range.low), lowB = lowA;
+    __m256d highA = _mm256_set1_pd(range.high), highB = highA;
+    std::int64_t b = 0;
+    for (; b + 8 <= blocks; b += 8) {
+        lowA = _mm256_min_pd(lowA, _mm256_loadu_pd(low + b));
+        lowB = _mm256_min_pd(lowB, _mm256_loadu_pd(low + b + 4));
+        highA = _mm256_max_pd(highA, _mm256_loadu_pd(high + b));
+        highB = _mm256_max_pd(highB, _mm256_loadu_pd(high + b + 4));
+    }
+    double lanes[4];
+    _mm256_storeu_pd(lanes, _mm256_min_pd(lowA, lowB));
+    for (double lane : lanes) range.low = lane < range.low ? lane : range.low;
+    _mm256_storeu_pd(lanes, _mm256_max_pd(highA, highB));
+    for (double lane : lanes) range.high = lane > range.high ? lane : range.high;
+    return b;
 }
 #endif
 
@@ -321,10 +390,7 @@ ValueRange RangeOfValues(const double* values, std::int64_t begin, std::int64_t 
 void RangesOfBlocks(const double* values, std::int64_t blocks, int blockPoints, double* low, double* high,
                     unsigned char* special) {
 #ifdef ZOR_GRAPH_AVX
-    if (blockPoints % 8 == 0 && HasAvx()) {
-        RangesOfBlocksWide(values, blocks, blockPoints, low, high, special);
-        return;
-    }
+    if (HasAvx() && RangesOfBlocksWide(values, blocks, blockPoints, low, high, special)) return;
 #endif
     for (std::int64_t b = 0; b < blocks; ++b) {
         const ValueRange range = RangeOfValues(values, b * blockPoints, (b + 1) * blockPoints);
@@ -332,6 +398,30 @@ void RangesOfBlocks(const double* values, std::int64_t blocks, int blockPoints, 
         high[b] = range.high;
         special[b] = static_cast<unsigned char>(range.special);
     }
+}
+
+ValueRange RangeOfSummaries(const double* low, const double* high, const unsigned char* special,
+                            std::int64_t blocks) {
+    ValueRange range;
+    std::int64_t b = 0;
+#ifdef ZOR_GRAPH_AVX
+    if (blocks >= 8 && HasAvx()) b = WidenSummariesWide(low, high, blocks, range);
+#endif
+    for (; b < blocks; ++b) {
+        range.low = low[b] < range.low ? low[b] : range.low;
+        range.high = high[b] > range.high ? high[b] : range.high;
+    }
+    // Eight flags at a time: most blocks have none.
+    std::uint64_t flags = 0;
+    std::int64_t f = 0;
+    for (; f + 8 <= blocks; f += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, special + f, sizeof eight);
+        flags |= eight;
+    }
+    for (; f < blocks; ++f) flags |= special[f];
+    for (; flags != 0; flags >>= 8) range.special |= static_cast<unsigned>(flags & 0xFFu);
+    return range;
 }
 
 // A finite run whose ends both stay below the overflow keeps every row between theirs, since the mapping

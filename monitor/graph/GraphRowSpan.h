@@ -44,6 +44,11 @@ ValueRange RangeOfValues(const double* values, std::int64_t begin, std::int64_t 
 void RangesOfBlocks(const double* values, std::int64_t blocks, int blockPoints, double* low, double* high,
                     unsigned char* special);
 
+// The range of blocks whole blocks from their summaries as RangesOfBlocks makes them (low and high are
+// never a not-a-number).
+ValueRange RangeOfSummaries(const double* low, const double* high, const unsigned char* special,
+                            std::int64_t blocks);
+
 // The smallest and largest RowOf of the values a range describes; false when the range alone does not
 // decide them (then RowSpanOf must read the points). The range must describe at least one value.
 bool RowSpanOfRange(const ValueRange& range, const RowScale& scale, RowSpan& span);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "GraphBlocks.h"
 #include "GraphGeometry.h"
+#include "GraphRowSpan.h"
 
 namespace zor {
 namespace {
@@ -190,6 +192,72 @@ std::vector<double> AdversarialValues(std::size_t count, std::uint32_t seed, int
     return values;
 }
 
+// The range of values[begin, end) as its definition states it, point by point.
+ValueRange RangeByDefinition(const std::vector<double>& values, std::size_t begin, std::size_t end) {
+    ValueRange range;
+    for (std::size_t k = begin; k < end; ++k) {
+        const double v = values[k];
+        if (std::isnan(v)) {
+            range.special |= ValueRange::kNotANumber;
+        } else if (v == kInf) {
+            range.special |= ValueRange::kPlusInfinity;
+        } else if (v == -kInf) {
+            range.special |= ValueRange::kMinusInfinity;
+        } else {
+            range.low = std::min(range.low, v);
+            range.high = std::max(range.high, v);
+        }
+    }
+    return range;
+}
+
+::testing::AssertionResult SameSummaries(const std::vector<double>& values, std::int64_t blocks, int blockPoints) {
+    std::vector<double> low(static_cast<std::size_t>(blocks)), high(low.size());
+    std::vector<unsigned char> special(low.size());
+    RangesOfBlocks(values.data(), blocks, blockPoints, low.data(), high.data(), special.data());
+    for (std::size_t b = 0; b < low.size(); ++b) {
+        const auto points = static_cast<std::size_t>(blockPoints);
+        const ValueRange want = RangeByDefinition(values, b * points, (b + 1) * points);
+        // A signed zero may stand for either zero: both give every row alike.
+        if (low[b] != want.low || high[b] != want.high || special[b] != want.special) {
+            return ::testing::AssertionFailure() << "block " << b << ": got " << low[b] << " to " << high[b] << " special "
+                                                 << int{special[b]} << ", want " << want.low << " to " << want.high
+                                                 << " special " << want.special;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The blocks are summarised several at a time; a value that the fast way cannot take (a not-a-number,
+// an infinity) or that decides a range (an extreme, a signed zero, a subnormal) must count in its own
+// block and no other, wherever it lies in it and whichever block of a group it is in, and a remainder
+// of blocks after the last whole group must be summarised too.
+TEST(GraphGeometry, BlockSummariesAgreeWithTheirPoints) {
+    const double lone[] = {kNaN, kInf, -kInf, -0.0, 0.0, 1e300, -1e300, 4.9e-324, -4.9e-324};
+    for (int blockPoints : {8, 12, 32}) {
+        for (std::int64_t blocks : {1, 3, 4, 5, 8, 9}) {
+            const std::size_t count = static_cast<std::size_t>(blocks * blockPoints);
+            for (double value : lone) {
+                for (std::size_t at = 0; at < count; ++at) {
+                    std::vector<double> values(count, 0.5);
+                    values[at] = value;
+                    ASSERT_TRUE(SameSummaries(values, blocks, blockPoints))
+                        << value << " at " << at << " of " << blocks << " blocks of " << blockPoints;
+                }
+            }
+            // Several kinds in one group of blocks, and blocks of nothing but special values.
+            for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+                ASSERT_TRUE(SameSummaries(AdversarialValues(count, seed, 1 + static_cast<int>(seed % 4) * 20), blocks,
+                                          blockPoints))
+                    << "seed " << seed << ", " << blocks << " blocks of " << blockPoints;
+            }
+            for (double value : {kNaN, kInf, -kInf}) {
+                ASSERT_TRUE(SameSummaries(std::vector<double>(count, value), blocks, blockPoints)) << value;
+            }
+        }
+    }
+}
+
 // How a reduction gets its values' summaries: none (it reads every point), summaries built at once, or
 // summaries extended as the points arrive in uneven steps, as during a run.
 enum class Summaries { None, Built, Extended };
@@ -327,6 +395,108 @@ TEST(GraphGeometry, ColumnEndsKeptBetweenReductionsFollowTheGrowingRecord) {
                 const RowScale& scale = scales[step % std::size(scales)];
                 ReduceToColumns(values.data(), count, map, scale, &blocks, reduced);
                 ASSERT_TRUE(SameColumns(reduced, ColumnsOfEveryPoint(values, count, map, scale))) << count << " points";
+            }
+        }
+    }
+}
+
+// As the record grows, a column's start leaves whole blocks behind. The range of the blocks left must drop
+// a value that is not finite when the block that held it is gone, though the block's finite values lay
+// well inside the range (each kind alone, so that no other kind's row covers it).
+TEST(GraphGeometry, ColumnMiddlesDropTheBlocksTheirStartLeaves) {
+    for (double kind : {kNaN, kInf, -kInf}) {
+        SCOPED_TRACE(testing::Message() << kind);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> near(0.1, 0.9);
+        std::uniform_int_distribution<int> pick(0, 299);
+        std::vector<double> values(52000);
+        for (double& v : values) v = pick(random) == 0 ? kind : near(random);
+        const RowScale scale = CurrentScale(0.0, 1.0);
+        PointBlocks blocks;
+        blocks.Rebuild(values.data(), 50000);
+        std::vector<ColumnRows> reduced;
+        for (int count = 50000; count < 50400; ++count) {
+            blocks.Extend(values.data(), count);
+            const ColumnMap map = ColumnMapOf(count, 520, 520);
+            ReduceToColumns(values.data(), count, map, scale, &blocks, reduced);
+            ASSERT_TRUE(SameColumns(reduced, ColumnsOfEveryPoint(values, count, map, scale))) << count << " points";
+        }
+    }
+}
+
+// A record whose columns lose an extreme at nearly every tick (a rising or falling ramp, a sawtooth whose
+// teeth are as long as a few blocks) or never hold one alone (a constant): the kept ranges must give way
+// to the summaries, made when first needed, and those to the points, as the record grows.
+TEST(GraphGeometry, KeptRangesFollowRecordsThatLoseTheirExtremes) {
+    struct Shape {
+        const char* name;
+        double (*value)(int k);
+    };
+    const Shape shapes[] = {
+        {"rising", [](int k) { return k * 1e-5; }},
+        {"falling", [](int k) { return 1.0 - k * 1e-5; }},
+        {"constant", [](int) { return 0.5; }},
+        {"sawtooth", [](int k) { return (k % 97) / 97.0; }},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::vector<double> values(62000);
+        for (std::size_t k = 0; k < values.size(); ++k) values[k] = shape.value(static_cast<int>(k));
+        const RowScale scale = CurrentScale(0.0, 1.0);
+        PointBlocks blocks;
+        blocks.Rebuild(values.data(), 60000);
+        std::vector<ColumnRows> reduced;
+        for (int count = 60000; count < 62000; count += count < 60300 ? 1 : 113) {
+            blocks.Extend(values.data(), count);
+            const ColumnMap map = ColumnMapOf(count, 520, 520);
+            ReduceToColumns(values.data(), count, map, scale, &blocks, reduced);
+            ASSERT_TRUE(SameColumns(reduced, ColumnsOfEveryPoint(values, count, map, scale))) << count << " points";
+        }
+    }
+}
+
+// Summaries made for one record must not serve another the blocks are rebuilt for, though it has as many
+// points: each record grows for a while after its rebuild, so that its columns need their summaries.
+TEST(GraphGeometry, SummariesOfARebuiltRecordAreMadeAnew) {
+    std::vector<double> rising(31000), falling(31000);
+    for (std::size_t k = 0; k < rising.size(); ++k) {
+        rising[k] = static_cast<double>(k) / 31000.0;
+        falling[k] = 1.0 - rising[k];
+    }
+    const RowScale scale = CurrentScale(0.0, 1.0);
+    PointBlocks blocks;
+    std::vector<ColumnRows> reduced;
+    for (const std::vector<double>* values : {&rising, &falling, &rising}) {
+        blocks.Rebuild(values->data(), 30000);
+        for (int count = 30000; count < 30200; ++count) {
+            blocks.Extend(values->data(), count);
+            const ColumnMap map = ColumnMapOf(count, 520, 520);
+            ReduceToColumns(values->data(), count, map, scale, &blocks, reduced);
+            ASSERT_TRUE(SameColumns(reduced, ColumnsOfEveryPoint(*values, count, map, scale))) << count << " points";
+        }
+    }
+}
+
+// The blocks keep each column's rows from one reduction to the next where its points stay the same;
+// they must not outlive a change of scale (limits, mode, reference, the plot's rows), nor a rebuild from
+// other values of the same count.
+TEST(GraphGeometry, ColumnRowsKeptBetweenReductionsFollowTheScaleAndTheValues) {
+    const RowScale scales[] = {CurrentScale(0.0, 1.0),  CurrentScale(0.0, 1.0),  ShiftedScale(),
+                               RelativeScale(0.5, 2.0), RelativeScale(0.25, 2.0), RelativeScale(0.5, 2.0),
+                               WithLimits(kNaN, 1.0),   WithLimits(kNaN, 1.0),   CurrentScale(0.25, 1.0)};
+    const std::vector<double> first = AdversarialValues(30011, 5, 30);
+    const std::vector<double> second = AdversarialValues(30011, 6, 30);
+    const int count = static_cast<int>(first.size());
+    for (int columns : {520, 1040}) {
+        const ColumnMap map = ColumnMapOf(count, columns, 520);
+        PointBlocks blocks;
+        std::vector<ColumnRows> reduced;
+        for (const std::vector<double>* values : {&first, &second, &first}) {
+            blocks.Rebuild(values->data(), count);
+            for (std::size_t s = 0; s < std::size(scales); ++s) {
+                ReduceToColumns(values->data(), count, map, scales[s], &blocks, reduced);
+                ASSERT_TRUE(SameColumns(reduced, ColumnsOfEveryPoint(*values, count, map, scales[s])))
+                    << "scale " << s << ", " << columns << " columns";
             }
         }
     }
