@@ -114,7 +114,11 @@ char* WriteFixed(char* out, double value, int precision, int width, bool leftAli
 
 void AppendFixed(std::string& out, double value, int precision, int width, bool leftAlign) {
     char buffer[kFixedMaxChars];
-    out.append(buffer, static_cast<std::size_t>(WriteFixed(buffer, value, precision, width, leftAlign) - buffer));
+    const auto length = static_cast<int>(WriteFixed(buffer, value, precision) - buffer);
+    const auto padding = static_cast<std::size_t>(width > length ? width - length : 0);
+    if (!leftAlign) out.append(padding, ' ');
+    out.append(buffer, static_cast<std::size_t>(length));
+    if (leftAlign) out.append(padding, ' ');
 }
 
 std::string FormatFixed(double value, int precision, int width, bool leftAlign) {

@@ -19,10 +19,10 @@ std::string FormatFixed(double value, int precision, int width = 0, bool leftAli
 // Appends the same text to out without building a temporary string; for writers of many numbers.
 void AppendFixed(std::string& out, double value, int precision, int width = 0, bool leftAlign = false);
 
-// The most characters WriteFixed writes for a width up to kFixedMaxChars - 320: a double in fixed
-// notation needs at most 309 integer digits, a sign, a point and the fraction (precision up to 4 here).
+// Room for a double in fixed notation: at most 309 integer digits, a sign, a point and the fraction.
 inline constexpr int kFixedMaxChars = 400;
-// Writes the same text at out and returns its end; for writers that build a whole line in place.
+// Writes the same text at out, which has room for kFixedMaxChars and the width, and returns its end; for
+// writers that build a whole line in place.
 char* WriteFixed(char* out, double value, int precision, int width = 0, bool leftAlign = false);
 
 }  // namespace zor

@@ -68,6 +68,9 @@ TEST(ClassicNumber, AppendFixedPadsAsPrintfDoes) {
     AppendFixed(out, -1.5, 1, 6, true);
     AppendFixed(out, 12.25, 1, 2);
     EXPECT_EQ(out, "x   1.5000-1.5  12.2");
+    std::string wide;
+    AppendFixed(wide, -1.0, 0, 500);  // padding wider than a number's own room
+    EXPECT_EQ(wide, std::string(498, ' ') + "-1");
 }
 
 }  // namespace
