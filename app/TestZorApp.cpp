@@ -170,7 +170,7 @@ bool CTestZorApp::OpenDocumentFile(const QString& path) { return OpenDocumentFil
 bool CTestZorApp::OpenDocumentFile(const std::filesystem::path& path) {
     std::error_code reason;
     zor::WorkProgress progress(m_pMainWnd.get(), CTestZorView::MessageBoxTitle(), OpeningRecordText(path));
-    const zor::RecordFileStatus status = zor::LoadRecordFile(*m_pDoc, path, &reason, progress.Steps());
+    const zor::RecordFileStatus status = zor::LoadRecordFileSettings(*m_pDoc, path, &reason, progress.Steps());
     if (status == zor::RecordFileStatus::Cancelled) return false;  // the record stays as it was
     if (status != zor::RecordFileStatus::Ok) {
         ShowFileError(zor::RecordFileMessage(status, zor::RecordPathText(path), true, reason));

@@ -100,24 +100,42 @@ RecordFileStatus SaveRecordFile(const CTestZorDoc& doc, const std::filesystem::p
     return SaveStatus(error);
 }
 
-RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const std::filesystem::path& path, std::error_code* reason,
-                                const StepProgress& progress, LoadTarget target) {
+namespace {
+
+// Opens path for reading into file; a failure's status, and its system reason when it is neither the
+// file's absence nor its permissions, come back instead.
+RecordFileStatus OpenRecordFile(const std::filesystem::path& path, QFile* file, std::error_code* reason) {
     int errorNumber = 0;
     const int fd = OpenForReading(path, &errorNumber);
-    QFile file;
     // Unbuffered: the values go from the system straight into the record, not through a copy in between.
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0) {
-            ::close(fd);
-            errorNumber = EIO;
-        }
-        const RecordFileStatus status = OpenStatus(errorNumber);
-        if (status == RecordFileStatus::OpenFailed && reason != nullptr) {
-            *reason = std::error_code(errorNumber, std::generic_category());
-        }
-        return status;
+    if (fd >= 0 && file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        return RecordFileStatus::Ok;
     }
-    return doc.Load(file, progress, target);
+    if (fd >= 0) {
+        ::close(fd);
+        errorNumber = EIO;
+    }
+    const RecordFileStatus status = OpenStatus(errorNumber);
+    if (status == RecordFileStatus::OpenFailed && reason != nullptr) {
+        *reason = std::error_code(errorNumber, std::generic_category());
+    }
+    return status;
+}
+
+}  // namespace
+
+RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const std::filesystem::path& path, std::error_code* reason,
+                                const StepProgress& progress, LoadTarget target) {
+    QFile file;
+    const RecordFileStatus opened = OpenRecordFile(path, &file, reason);
+    return opened == RecordFileStatus::Ok ? doc.Load(file, progress, target) : opened;
+}
+
+RecordFileStatus LoadRecordFileSettings(CTestZorDoc& doc, const std::filesystem::path& path, std::error_code* reason,
+                                        const StepProgress& progress) {
+    QFile file;
+    const RecordFileStatus opened = OpenRecordFile(path, &file, reason);
+    return opened == RecordFileStatus::Ok ? doc.LoadSettings(file, progress) : opened;
 }
 
 QString RecordFileProblemText(RecordFileStatus status, bool loading) {

@@ -48,6 +48,10 @@ RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const std::filesystem::path& p
 inline RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const QString& path, std::error_code* reason = nullptr) {
     return LoadRecordFile(doc, RecordPathFromQt(path), reason);
 }
+// The program's open, whose form empties the points at once: takes the settings, passes over the values
+// and sets the count to 0, refusing as LoadRecordFile does (see CTestZorDoc::LoadSettings).
+RecordFileStatus LoadRecordFileSettings(CTestZorDoc& doc, const std::filesystem::path& path,
+                                        std::error_code* reason = nullptr, const StepProgress& progress = {});
 
 // Why a record file failed, in one sentence that does not name it ("Cannot find this file.").
 QString RecordFileProblemText(RecordFileStatus status, bool loading);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -138,6 +139,61 @@ bool InSteps(int channel, int count, const zor::StepProgress& progress, Step&& s
     return true;
 }
 
+// False for a file too short to hold the settings or a count out of range.
+bool ReadHeader(QIODevice& device, Header* header) {
+    unsigned char bytes[CTestZorDoc::kHeaderBytes];
+    if (device.read(reinterpret_cast<char*>(bytes), CTestZorDoc::kHeaderBytes) != CTestZorDoc::kHeaderBytes) return false;
+    *header = DecodeHeader(bytes);
+    return header->count >= 0 && header->count <= CTestZorDoc::kMaxPoints;
+}
+
+void TakeSettings(const Header& header, CTestZorDoc& doc) {
+    doc.m_dInterval = header.interval;
+    doc.m_dUpper = header.upper;
+    doc.m_dLower = header.lower;
+    for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) doc.m_dControlVolt[ch] = header.controlVolt[ch];
+}
+
+// A file tells its size, so one shorter than its count announces is refused before anything is read.
+bool HoldsValues(const QIODevice& device, int count) {
+    return device.isSequential() || device.bytesAvailable() >= qint64{8} * CTestZorDoc::kChannels * count;
+}
+
+// Values a file does not hold are a format fault; on a file whose size was checked, a read that fails is not.
+zor::RecordFileStatus ValuesMissing(const QIODevice& device) {
+    return device.isSequential() ? zor::RecordFileStatus::BadFormat : zor::RecordFileStatus::OpenFailed;
+}
+
+// A file seeks past the bytes; a pipe is read through buffer, since only its end tells whether they all
+// arrived. Either way no memory the size of a record is touched.
+bool PassOver(QIODevice& device, qint64 bytes, std::vector<char>& buffer) {
+    if (!device.isSequential()) return device.seek(device.pos() + bytes);
+    while (bytes > 0) {
+        const qint64 got = device.read(buffer.data(), std::min(bytes, static_cast<qint64>(buffer.size())));
+        if (got <= 0) return false;
+        bytes -= got;
+    }
+    return true;
+}
+
+zor::RecordFileStatus PassOverValues(QIODevice& device, int count, const zor::StepProgress& progress) {
+    if (!HoldsValues(device, count)) return zor::RecordFileStatus::BadFormat;
+    std::vector<char> buffer(device.isSequential() ? std::size_t{1} << 16 : 0);
+    bool cancelled = false;
+    const zor::StepProgress watched = [&](std::int64_t done, std::int64_t total) {
+        cancelled = progress && !progress(done, total);
+        return !cancelled;
+    };
+    for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) {
+        const bool passed = InSteps(ch, count, watched, [&](int, int stepCount) {
+            return PassOver(device, qint64{8} * stepCount, buffer);
+        });
+        if (cancelled) return zor::RecordFileStatus::Cancelled;
+        if (!passed) return ValuesMissing(device);
+    }
+    return zor::RecordFileStatus::Ok;
+}
+
 }  // namespace
 
 bool CTestZorDoc::Store(QIODevice& device, const zor::StepProgress& progress) const {
@@ -157,31 +213,32 @@ bool CTestZorDoc::Store(QIODevice& device, const zor::StepProgress& progress) co
 }
 
 zor::RecordFileStatus CTestZorDoc::Load(QIODevice& device, const zor::StepProgress& progress, zor::LoadTarget target) {
-    unsigned char bytes[kHeaderBytes];
-    if (device.read(reinterpret_cast<char*>(bytes), kHeaderBytes) != kHeaderBytes) return zor::RecordFileStatus::BadFormat;
-    const Header header = DecodeHeader(bytes);
-    if (header.count < 0 || header.count > kMaxPoints) return zor::RecordFileStatus::BadFormat;
-
+    Header header{};
+    if (!ReadHeader(device, &header)) return zor::RecordFileStatus::BadFormat;
     const zor::RecordFileStatus values = LoadValues(device, header.count, progress, target);
     if (values != zor::RecordFileStatus::Ok) return values;
-    m_dInterval = header.interval;
-    m_dUpper = header.upper;
-    m_dLower = header.lower;
-    for (int ch = 0; ch < kChannels; ++ch) m_dControlVolt[ch] = header.controlVolt[ch];
+    TakeSettings(header, *this);
     m_nCount = header.count;
+    return zor::RecordFileStatus::Ok;
+}
+
+zor::RecordFileStatus CTestZorDoc::LoadSettings(QIODevice& device, const zor::StepProgress& progress) {
+    Header header{};
+    if (!ReadHeader(device, &header)) return zor::RecordFileStatus::BadFormat;
+    const zor::RecordFileStatus values = PassOverValues(device, header.count, progress);
+    if (values != zor::RecordFileStatus::Ok) return values;
+    TakeSettings(header, *this);
+    m_nCount = 0;
     return zor::RecordFileStatus::Ok;
 }
 
 // The values are gathered apart and taken only once all of them arrived, so that a load that fails part
 // way (a disk error, a file cut short meanwhile, a pipe that ends early, Cancel) leaves the record as it
-// was, and with it the graph drawn from it. A file tells its size: one shorter than its count announces
-// is refused before anything is read; a pipe tells its length only by ending. The staging memory takes
-// huge pages as the record does: in 4 kB pages, faulting it in cost more than reading the file. A scratch
-// record needs no staging.
+// was, and with it the graph drawn from it. The staging memory takes huge pages as the record does: in
+// 4 kB pages, faulting it in cost more than reading the file. A scratch record needs no staging.
 zor::RecordFileStatus CTestZorDoc::LoadValues(QIODevice& device, int count, const zor::StepProgress& progress,
                                               zor::LoadTarget target) {
-    const bool sized = !device.isSequential();
-    if (sized && device.bytesAvailable() < qint64{8} * kChannels * count) return zor::RecordFileStatus::BadFormat;
+    if (!HoldsValues(device, count)) return zor::RecordFileStatus::BadFormat;
     if (count == 0) return zor::RecordFileStatus::Ok;
     const bool staging = target == zor::LoadTarget::KeepOnFailure;
     const std::size_t perChannel = static_cast<std::size_t>(count);
@@ -199,7 +256,7 @@ zor::RecordFileStatus CTestZorDoc::LoadValues(QIODevice& device, int count, cons
             return zor::le::ReadDoubles(device, values + offset, stepCount);
         });
         if (cancelled) return zor::RecordFileStatus::Cancelled;
-        if (!read) return sized ? zor::RecordFileStatus::OpenFailed : zor::RecordFileStatus::BadFormat;
+        if (!read) return ValuesMissing(device);
     }
     if (staging) {
         for (int ch = 0; ch < kChannels; ++ch) std::copy_n(into(ch), perChannel, m_dValue[ch]);

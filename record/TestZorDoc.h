@@ -43,6 +43,11 @@ public:
     // record as it was (but for a Scratch target); points at the count and beyond keep what they held.
     zor::RecordFileStatus Load(QIODevice& device, const zor::StepProgress& progress = {},
                                zor::LoadTarget target = zor::LoadTarget::KeepOnFailure);
+    // The form empties the record's points as soon as a record file is opened and keeps only its
+    // settings, so this load reads them and passes over the values, still refusing a file that holds
+    // fewer than it announces. The points stay as they were and the count becomes 0; a refused, failed or
+    // cancelled load leaves the record as it was.
+    zor::RecordFileStatus LoadSettings(QIODevice& device, const zor::StepProgress& progress = {});
 
     int m_nCount = 0;                    // points stored per channel, 0 to kMaxPoints
     double (*m_dValue)[kMaxPoints];      // [kChannels][kMaxPoints], channel-major, microamperes

@@ -238,6 +238,52 @@ private slots:
         holdTwoPoints(doc);
         QCOMPARE(static_cast<int>(zor::LoadRecordFile(doc, path)), status);
         ExpectSameRecord(doc, before, 3);
+        // The program's open, which passes over the values, refuses the same files.
+        QCOMPARE(static_cast<int>(zor::LoadRecordFileSettings(doc, zor::RecordPathFromQt(path))), status);
+        ExpectSameRecord(doc, before, 3);
+    }
+
+    // The program's open keeps only the settings (its form empties the points at once): from a file or a
+    // pipe it takes them, leaves every point as it was and sets the count to 0; a pipe that ends early or
+    // a stop leaves the record as it was.
+    void theProgramsOpenTakesTheSettingsAndPassesOverTheValues() {
+        CTestZorDoc source;
+        FillThreePoints(source);
+        source.m_dUpper = 12.0;
+        source.m_dControlVolt[3] = 0.75;
+        const QByteArray file = Bytes(source);
+        auto holdTwoPoints = [](CTestZorDoc& record) {
+            record.m_dValue[5][1] = 42.0;
+            record.m_nCount = 2;
+        };
+        for (const bool pipe : {false, true}) {
+            CTestZorDoc doc;
+            holdTwoPoints(doc);
+            QBuffer buffer;
+            buffer.setData(file);
+            buffer.open(QIODevice::ReadOnly);
+            PipeDevice piped(file);
+            QIODevice& device = pipe ? static_cast<QIODevice&>(piped) : buffer;
+            QCOMPARE(doc.LoadSettings(device), zor::RecordFileStatus::Ok);
+            if (!pipe) QCOMPARE(buffer.pos(), file.size());  // every value passed over
+            QCOMPARE(doc.m_nCount, 0);
+            QCOMPARE(doc.m_dUpper, 12.0);
+            QCOMPARE(doc.m_dInterval, source.m_dInterval);
+            QCOMPARE(doc.m_dControlVolt[3], 0.75);
+            QCOMPARE(doc.m_dValue[5][1], 42.0);
+            QCOMPARE(doc.m_dValue[0][0], 0.0);
+        }
+        CTestZorDoc before;
+        holdTwoPoints(before);
+        CTestZorDoc doc;
+        holdTwoPoints(doc);
+        PipeDevice shortPipe(file.left(file.size() - 1));
+        QCOMPARE(doc.LoadSettings(shortPipe), zor::RecordFileStatus::BadFormat);
+        ExpectSameRecord(doc, before, 3);
+        PipeDevice stopped(file);
+        QCOMPARE(doc.LoadSettings(stopped, [](std::int64_t, std::int64_t) { return false; }),
+                 zor::RecordFileStatus::Cancelled);
+        ExpectSameRecord(doc, before, 3);
     }
 
     void fileWithNoPointsChangesOnlyTheSettings() {
