@@ -1,9 +1,10 @@
 // The graph at the record's capacity, 8 channels x 1,000,000 points in a 520 x 400 plot, against honest
 // baselines, and the live redraw after one stored point at three record sizes.
 //   full redraw (new limits, mode, size or record: every point read once into the block summaries, then
-//     drawn from them) against drawing every segment with QPainter::drawLine (the picture's definition),
+//     drawn from them, the channels read on two cores) against drawing every segment with QPainter::drawLine (the picture's definition),
 //     against one QPainter::drawPolyline per channel (what a plotting widget would do), and against one
-//     pass over the same values at memory speed (several vector accumulators);
+//     pass over the same values at memory speed (several vector accumulators), on one core as the
+//     figure's goal has it and, for comparison, on two;
 //   the live redraw after one stored point at N = 1,000, 100,000 and 1,000,000.
 // Before anything is measured the program checks that both ways of drawing give the same picture as every
 // segment, at the device pixel ratios 1 and 2.
@@ -28,6 +29,7 @@
 #include "GraphPainter.h"
 #include "GraphScene.h"
 #include "RoundReport.h"
+#include "TwoCores.h"
 
 namespace {
 
@@ -194,6 +196,20 @@ void BM_MemoryPass(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryPass)->Unit(benchmark::kMillisecond);
 
+// The same pass with the channels shared between two cores as the full redraw shares them.
+void BM_MemoryPassTwoCores(benchmark::State& state) {
+    const zor::GraphScene scene = SceneOf(kPoints);
+    for (auto _ : state) {
+        std::array<double, zor::kChannelCount> sums{};
+        double sum = 0.0;
+        zor::MakeOnTwoCoresUseInOrder(
+            zor::kChannelCount, [&](int ch) { sums[static_cast<std::size_t>(ch)] = Sum(scene.values[ch], kPoints); },
+            [&](int ch) { sum += sums[static_cast<std::size_t>(ch)]; });
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_MemoryPassTwoCores)->Unit(benchmark::kMillisecond);
+
 // The tick's redraw: one more point stored, the summaries extended by it, the whole picture drawn.
 void BM_LiveRedraw(benchmark::State& state) {
     zor::GraphScene scene = SceneOf(static_cast<int>(state.range(0)));
@@ -244,12 +260,14 @@ int main(int argc, char** argv) {
     if (!PicturesAgree()) return 1;
     using zor::bench::Ratio;
     const std::vector<Ratio> ratios = {
-        {"drawLine per segment / full redraw", "BM_DrawLinePerSegment", "BM_FullRedraw", 30.0, false},
-        {"drawPolyline per channel / full redraw", "BM_PolylinePerChannel", "BM_FullRedraw", 0.0},
-        {"full redraw / memory-speed pass over the 64 MB", "BM_FullRedraw", "BM_MemoryPass", 1.3},
+        // A full redraw reads the channels on two cores: its figures are judged on the wall clock.
+        {"drawLine per segment / full redraw", "BM_DrawLinePerSegment", "BM_FullRedraw", 30.0, false, true},
+        {"drawPolyline per channel / full redraw", "BM_PolylinePerChannel", "BM_FullRedraw", 0.0, true, true},
+        {"full redraw / memory-speed pass over the 64 MB", "BM_FullRedraw", "BM_MemoryPass", 1.3, true, true},
+        {"full redraw / the same pass on two cores", "BM_FullRedraw", "BM_MemoryPassTwoCores", 0.0, true, true},
         {"live redraw N=100,000 / N=1,000", "BM_LiveRedraw/100000", "BM_LiveRedraw/1000", 1.3},
         {"live redraw N=1,000,000 / N=1,000", "BM_LiveRedraw/1000000", "BM_LiveRedraw/1000", 1.3},
-        {"live redraw N=1,000,000 / full redraw", "BM_LiveRedraw/1000000", "BM_FullRedraw", 0.0},
+        {"live redraw N=1,000,000 / full redraw", "BM_LiveRedraw/1000000", "BM_FullRedraw", 0.0, true, true},
     };
     return zor::bench::RunRounds(argc, argv, ratios);
 }

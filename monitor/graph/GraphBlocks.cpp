@@ -176,6 +176,7 @@ PointBlocks::ColumnEnds& PointBlocks::EndsOf(int column) {
     if (ends.generation != m_generation) {
         ends = ColumnEnds{};
         ends.generation = m_generation;
+        m_columnsGeneration = m_generation;
     }
     return ends;
 }

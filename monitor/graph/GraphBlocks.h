@@ -29,6 +29,10 @@ public:
     // longer follow the column's range from its last one (its start left an extreme behind).
     void Extend(const double* values, int count);
 
+    // Whether a drawing reduced columns with these blocks since they were last made anew; until one does,
+    // a reduction reads every point once.
+    bool HasColumns() const { return m_columnsGeneration == m_generation; }
+
     // The range of values[begin, end) for begin < end <= the count last given; values must be the points
     // summarised.
     ValueRange RangeOf(const double* values, std::int64_t begin, std::int64_t end);
@@ -109,6 +113,7 @@ private:
     int m_count = 0;
     std::vector<ColumnEnds> m_columns;
     std::uint64_t m_generation = 1;
+    std::uint64_t m_columnsGeneration = 0;  // the generation of the columns kept last
 };
 
 // The summaries of every present channel of the scenes one widget draws.

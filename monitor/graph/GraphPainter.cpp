@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ClassicNumber.h"
 #include "GraphGeometry.h"
+#include "TwoCores.h"
 
 namespace zor {
 namespace {
@@ -102,14 +104,12 @@ void DrawEverySegment(QPainter& painter, const double* values, int count, const 
     }
 }
 
-// The segments between points of one column are vertical and together cover exactly the rows from the
-// column's lowest to its highest point, so one vertical line draws the same pixels. The segment from a
-// column's last point to the next column's first point is the very segment EverySegment draws, across
-// the empty columns between them if there are any. A column holding a single point has no segment of its
-// own.
-struct ColumnScratch {
+// A channel's points reduced to pixel columns, ready to draw.
+struct ChannelColumns {
+    int ch = 0;
+    RowScale scale;
+    PointBlocks* blocks = nullptr;
     std::vector<ColumnRows> columns;
-    std::vector<QLine> lines;
 };
 
 // The image's memory, for the vertical lines of the columns. Qt rasterises a line pixel by pixel through
@@ -149,53 +149,91 @@ bool CoveredByRuns(const ColumnRows& column, const ColumnRows& next) {
     return filled && next.offset == column.offset + 1 && next.first == column.last;
 }
 
-void DrawPerColumn(QPainter& painter, const PixelColumns& pixels, QRgb colour, const double* values, int count,
-                   const PlotRect& plot, const ColumnMap& map, const RowScale& scale, PointBlocks* blocks,
-                   ColumnScratch& scratch) {
-    if (map.columns <= 0) {
-        DrawEverySegment(painter, values, count, plot, map, scale);  // no plot width: nothing to share
-        return;
-    }
-    ReduceToColumns(values, count, map, scale, blocks, scratch.columns);
-    scratch.lines.clear();
-    const std::size_t occupied = scratch.columns.size();
+// The segments between points of one column are vertical and together cover exactly the rows from the
+// column's lowest to its highest point, so one vertical line draws the same pixels. The segment from a
+// column's last point to the next column's first point is the very segment EverySegment draws, across
+// the empty columns between them if there are any. A column holding a single point has no segment of its
+// own.
+void DrawColumns(QPainter& painter, const PixelColumns& pixels, QRgb colour, const std::vector<ColumnRows>& columns,
+                 const PlotRect& plot, std::vector<QLine>& lines) {
+    lines.clear();
+    const std::size_t occupied = columns.size();
     for (std::size_t c = 0; c < occupied; ++c) {
-        const ColumnRows& column = scratch.columns[c];
+        const ColumnRows& column = columns[c];
         const int x = plot.left + column.offset;
         if (column.several && column.minRow < column.maxRow) {
             pixels.Fill(x, column.minRow, column.maxRow, colour);
         } else if (column.several) {
-            scratch.lines.emplace_back(x, column.minRow, x, column.maxRow);  // one pixel: Qt decides whether
+            lines.emplace_back(x, column.minRow, x, column.maxRow);  // one pixel: Qt decides whether
         }
         if (c + 1 < occupied) {
-            const ColumnRows& next = scratch.columns[c + 1];
-            if (!CoveredByRuns(column, next)) scratch.lines.emplace_back(x, column.last, plot.left + next.offset, next.first);
+            const ColumnRows& next = columns[c + 1];
+            if (!CoveredByRuns(column, next)) lines.emplace_back(x, column.last, plot.left + next.offset, next.first);
         }
     }
-    painter.drawLines(scratch.lines.data(), static_cast<int>(scratch.lines.size()));
+    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+}
+
+// Below this many points a channel's reduction costs less than starting a thread.
+constexpr int kPointsWorthTwoCores = 1 << 17;
+
+// Whether the reductions read the points of at least two channels: the first drawing since the summaries
+// were made anew (a full redraw) or one without summaries. A drawing of a run reads a few points per
+// column and stays on one core.
+bool WorthTwoCores(const std::vector<ChannelColumns>& channels, int count) {
+    if (count < kPointsWorthTwoCores || std::thread::hardware_concurrency() < 2) return false;
+    const auto readsAll = [](const ChannelColumns& channel) {
+        return channel.blocks == nullptr || !channel.blocks->HasColumns();
+    };
+    return std::count_if(channels.begin(), channels.end(), readsAll) >= 2;
+}
+
+// The channels' columns are reduced, on two cores where that pays, and drawn in the channels' order.
+void DrawPerColumn(QPainter& painter, const PixelColumns& pixels, const GraphScene& scene, const PlotRect& plot,
+                   const ColumnMap& map, std::vector<ChannelColumns>& channels) {
+    std::vector<QLine> lines;
+    const auto reduce = [&](int i) {
+        ChannelColumns& channel = channels[static_cast<std::size_t>(i)];
+        ReduceToColumns(scene.values[channel.ch], scene.count, map, channel.scale, channel.blocks, channel.columns);
+    };
+    const auto draw = [&](int i) {
+        const ChannelColumns& channel = channels[static_cast<std::size_t>(i)];
+        painter.setPen(TracePen(scene.colour[channel.ch]));
+        DrawColumns(painter, pixels, ChannelColour(scene.colour[channel.ch]).rgb(), channel.columns, plot, lines);
+    };
+    const int count = static_cast<int>(channels.size());
+    if (WorthTwoCores(channels, scene.count)) {
+        MakeOnTwoCoresUseInOrder(count, reduce, draw);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        reduce(i);
+        draw(i);
+    }
 }
 
 // Higher channels are drawn over lower ones. Returns whether any channel was drawn.
 bool DrawTraces(QPainter& painter, const PixelColumns& pixels, const GraphScene& scene, const GraphLayout& layout,
                 TraceMethod method, SceneBlocks* blocks) {
-    ColumnScratch scratch;
     bool anyChannel = false;
     const PlotRect& plot = layout.plot;
     const ColumnMap map = ColumnMapOf(scene.count, plot.Width(), layout.logicalPlotWidth);
+    // Without a plot width there is nothing to share between a column's points.
+    const bool perColumn = method == TraceMethod::PerColumn && map.columns > 0;
+    std::vector<ChannelColumns> channels;
     for (int ch = 0; ch < kChannelCount; ++ch) {
         if (!scene.present[ch] || scene.values[ch] == nullptr) continue;
         anyChannel = true;
         if (scene.count < 2) continue;
-        painter.setPen(TracePen(scene.colour[ch]));
         const RowScale scale = RowScaleOf(scene, ch, plot);
-        if (method == TraceMethod::EverySegment) {
-            DrawEverySegment(painter, scene.values[ch], scene.count, plot, map, scale);
+        if (perColumn) {
+            channels.push_back({ch, scale, blocks != nullptr ? blocks->Of(scene, ch) : nullptr, {}});
         } else {
-            PointBlocks* channelBlocks = blocks != nullptr ? blocks->Of(scene, ch) : nullptr;
-            DrawPerColumn(painter, pixels, ChannelColour(scene.colour[ch]).rgb(), scene.values[ch], scene.count, plot,
-                          map, scale, channelBlocks, scratch);
+            painter.setPen(TracePen(scene.colour[ch]));
+            DrawEverySegment(painter, scene.values[ch], scene.count, plot, map, scale);
         }
     }
+    if (perColumn) DrawPerColumn(painter, pixels, scene, plot, map, channels);
     return anyChannel;
 }
 

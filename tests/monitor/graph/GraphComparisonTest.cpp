@@ -160,10 +160,11 @@ TEST(GraphComparison, PerColumnEqualsEverySegmentOnOddSizes) {
     }
 }
 
+// Enough points that a full redraw reduces the channels on two cores.
 TEST(GraphComparison, PerColumnEqualsEverySegmentWithHundredsOfPointsPerColumn) {
     for (Shape shape : {Shape::Random, Shape::Spikes, Shape::RandomWalk}) {
         SCOPED_TRACE(NameOf(shape));
-        ExpectSamePicture(SceneOf(shape, 100003).scene);
+        ExpectSamePicture(SceneOf(shape, 150001).scene);
     }
 }
 

@@ -5,12 +5,16 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <chrono>
+#include <numeric>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "GraphBlocks.h"
 #include "GraphGeometry.h"
 #include "GraphRowSpan.h"
+#include "TwoCores.h"
 
 namespace zor {
 namespace {
@@ -506,6 +510,29 @@ TEST(GraphGeometry, ReductionOnAPlotLowerThanItsMargins) {
     RowScale scale = CurrentScale(0.0, 1.0);
     scale.bottom = 10;
     ExpectReductionMatchesEveryPoint(AdversarialValues(2087, 99), 7, scale);
+}
+
+// Every item is made once, on either thread, and used on this one in order, each after it was made, also
+// when the items made early take longest (the helper is still making one that this thread waits for).
+TEST(TwoCores, EveryItemIsMadeOnceAndUsedInOrderAfterItWasMade) {
+    for (int count : {0, 1, 2, 9}) {
+        std::vector<int> made(static_cast<std::size_t>(count), 0);
+        std::vector<int> used;
+        MakeOnTwoCoresUseInOrder(
+            count,
+            [&](int i) {
+                if (i < 3) std::this_thread::sleep_for(std::chrono::milliseconds(3 - i));
+                ++made[static_cast<std::size_t>(i)];
+            },
+            [&](int i) {
+                EXPECT_EQ(made[static_cast<std::size_t>(i)], 1) << i;
+                used.push_back(i);
+            });
+        std::vector<int> inOrder(static_cast<std::size_t>(count));
+        std::iota(inOrder.begin(), inOrder.end(), 0);
+        EXPECT_EQ(used, inOrder);
+        EXPECT_EQ(made, std::vector<int>(static_cast<std::size_t>(count), 1));
+    }
 }
 
 }  // namespace
