@@ -47,7 +47,9 @@ CTestZorApp::~CTestZorApp() { ExitInstance(0); }
 
 bool CTestZorApp::InitInstance(const zor::CommandLine& commandLine) {
     zor::ApplyDesktopIdentity();
-    QApplication::setWindowIcon(zor::ProgramIcon());  // the message boxes and file dialogs carry it too
+    // The message boxes and file dialogs carry it too. The program sets it before the device backend's
+    // refusal can show; parsing the picture once more would cost start-up a few milliseconds.
+    if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(zor::ProgramIcon());
     LoadStdProfileSettings();
     if (!CreateDocumentAndFrame()) return false;
     if (!commandLine.recordFile.empty()) {
