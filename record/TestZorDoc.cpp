@@ -7,12 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include "ClassicNumber.h"
+#include "HugePageMemory.h"
 #include "LittleEndian.h"
 #include "Profile.h"
 #include "RecordFile.h"
@@ -57,48 +53,13 @@ Header DecodeHeader(const unsigned char* in) {
 
 }  // namespace
 
-#if defined(__linux__)
-namespace {
+void CTestZorDoc::FreeBlock::operator()(void* block) const { zor::UnmapHugePageMemory(block, doubles * sizeof(double)); }
 
-constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-
-std::size_t MappedBytes(std::size_t doubles) {
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    return (doubles * sizeof(double) + page - 1) / page * page;
-}
-
-// Fresh anonymous pages read as zero, so start-up touches none of the record's 128 MB. A block starts on
-// a huge page and asks for huge pages: filling it (a load, a long run) then takes one fault per 2 MB
-// instead of one per 4 kB, which was most of the time of loading a full record into fresh memory.
-void* MapBlock(std::size_t doubles) {
-    const std::size_t bytes = MappedBytes(doubles);
-    const std::size_t mapped = bytes + kHugePage;
-    void* base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) return nullptr;
-    const auto first = reinterpret_cast<std::uintptr_t>(base);
-    const std::uintptr_t start = (first + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = start + bytes;
-    if (start > first) munmap(base, start - first);
-    if (first + mapped > end) munmap(reinterpret_cast<void*>(end), first + mapped - end);
-    madvise(reinterpret_cast<void*>(start), bytes, MADV_HUGEPAGE);  // a hint; refused, it changes nothing
-    return reinterpret_cast<void*>(start);
-}
-
-}  // namespace
-
-void CTestZorDoc::FreeBlock::operator()(void* block) const { munmap(block, MappedBytes(doubles)); }
-
+// Start-up touches none of the record's 128 MB, and filling a block (a load, a long run) takes one fault
+// per 2 MB instead of one per 4 kB, which was most of the time of loading a full record into fresh memory.
 CTestZorDoc::Block CTestZorDoc::AllocateBlock(std::size_t doubles) {
-    return Block(static_cast<double*>(MapBlock(doubles)), FreeBlock{doubles});
+    return Block(static_cast<double*>(zor::MapHugePageMemory(doubles * sizeof(double))), FreeBlock{doubles});
 }
-#else
-void CTestZorDoc::FreeBlock::operator()(void* block) const { std::free(block); }
-
-// calloc leaves the zeroing to the system's fresh pages, so start-up touches none of the 128 MB.
-CTestZorDoc::Block CTestZorDoc::AllocateBlock(std::size_t doubles) {
-    return Block(static_cast<double*>(std::calloc(doubles, sizeof(double))), FreeBlock{doubles});
-}
-#endif
 
 CTestZorDoc::CTestZorDoc(IntervalProfile intervalProfile)
     : m_intervalProfile(intervalProfile), m_valueBlock(AllocateBlock(kBlockDoubles)), m_timeBlock(AllocateBlock(kBlockDoubles)) {

@@ -14,6 +14,7 @@
 
 #include "ClassicNumber.h"
 #include "GraphGeometry.h"
+#include "HugePageMemory.h"
 #include "TwoCores.h"
 
 namespace zor {
@@ -24,9 +25,36 @@ constexpr int kAxisLabelIndent = 45;     // the axis numbers stand this far left
 constexpr int kLowerLabelRise = 20;      // the lower number's cell starts this far above the plot bottom
 constexpr int kElapsedLabelBack = 25;    // the elapsed time starts this far left of the trace end
 
+struct PictureMemory {
+    void* block;
+    std::size_t bytes;
+};
+
+void FreePicture(void* info) {
+    const auto* memory = static_cast<PictureMemory*>(info);
+    UnmapHugePageMemory(memory->block, memory->bytes);
+    delete memory;
+}
+
+// The picture's memory asks for huge pages: painting a new picture (the first one, the first after a
+// resize) otherwise waits on a page fault for every 4 kB of it, which took longer than the painting.
+QImage NewPicture(int width, int height) {
+    const qsizetype bytesPerLine = qsizetype{width} * 4;
+    const std::size_t bytes = static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(height);
+    void* block = MapHugePageMemory(bytes);
+    if (block != nullptr) {
+        auto* memory = new PictureMemory{block, bytes};
+        QImage picture(static_cast<uchar*>(block), width, height, bytesPerLine, QImage::Format_RGB32, FreePicture,
+                       memory);
+        if (!picture.isNull()) return picture;
+        FreePicture(memory);  // a refused image does not call its clean-up
+    }
+    return QImage(width, height, QImage::Format_RGB32);
+}
+
 void PrepareImage(QImage& image, int width, int height) {
     if (image.width() != width || image.height() != height || image.format() != QImage::Format_RGB32) {
-        image = QImage(width, height, QImage::Format_RGB32);
+        image = NewPicture(width, height);
     }
     image.setDevicePixelRatio(1.0);  // painted in device pixels; the ratio is set when the picture is done
 }

@@ -6,9 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "JournalDb.h"
@@ -34,6 +37,18 @@ struct Event {
     std::int64_t id = 0;
     RunSettings* settings = nullptr;  // Begin: handed over with the event, deleted by the writer
 };
+// The ring's places are assigned whole before they are read, so its memory is never initialised.
+static_assert(std::is_trivially_copyable_v<Event>);
+
+struct FreeRing {
+    void operator()(Event* ring) const { ::operator delete(ring); }
+};
+
+// Raw memory, which holds events as soon as they are assigned: initialising 8192 events at the start faulted
+// in 850 kB page by page on every start of the program, and most runs never fill the queue.
+std::unique_ptr<Event[], FreeRing> NewRing(std::size_t events) {
+    return std::unique_ptr<Event[], FreeRing>(static_cast<Event*>(::operator new(events * sizeof(Event))));
+}
 
 }  // namespace
 
@@ -43,7 +58,7 @@ struct Event {
 class JournalWriter::Worker {
 public:
     Worker(std::filesystem::path path, JournalLimits limits)
-        : m_path(std::move(path)), m_limits(limits), m_ring(kQueueEvents), m_thread([this] { Run(); }) {}
+        : m_path(std::move(path)), m_limits(limits), m_ring(NewRing(kQueueEvents)), m_thread([this] { Run(); }) {}
 
     ~Worker() {
         {
@@ -390,7 +405,7 @@ private:
 
     const std::filesystem::path m_path;
     const JournalLimits m_limits;
-    std::vector<Event> m_ring;
+    std::unique_ptr<Event[], FreeRing> m_ring;
     std::atomic<std::uint64_t> m_head{0};  // written by the producer only
     std::atomic<std::uint64_t> m_tail{0};  // written by the writer only
 
