@@ -199,10 +199,11 @@ BENCHMARK(BM_MemoryPass)->Unit(benchmark::kMillisecond);
 // The same pass with the channels shared between two cores as the full redraw shares them.
 void BM_MemoryPassTwoCores(benchmark::State& state) {
     const zor::GraphScene scene = SceneOf(kPoints);
+    zor::TwoCores cores;
     for (auto _ : state) {
         std::array<double, zor::kChannelCount> sums{};
         double sum = 0.0;
-        zor::MakeOnTwoCoresUseInOrder(
+        cores.MakeAndUseInOrder(
             zor::kChannelCount, [&](int ch) { sums[static_cast<std::size_t>(ch)] = Sum(scene.values[ch], kPoints); },
             [&](int ch) { sum += sums[static_cast<std::size_t>(ch)]; });
         benchmark::DoNotOptimize(sum);

@@ -11,6 +11,7 @@
 
 #include "GraphRowSpan.h"
 #include "GraphScene.h"
+#include "TwoCores.h"
 
 namespace zor {
 
@@ -126,6 +127,8 @@ public:
     void Extend(const GraphScene& scene);
     // The summaries of channel ch of scene, or null when they are not kept for its values.
     PointBlocks* Of(const GraphScene& scene, int ch);
+    // The cores a drawing that reads every point of the channels shares the reading with.
+    TwoCores& Cores() { return m_cores; }
 
 private:
     struct Channel {
@@ -134,6 +137,7 @@ private:
         PointBlocks blocks;
     };
     Channel m_channels[kChannelCount];
+    TwoCores m_cores;
 };
 
 }  // namespace zor

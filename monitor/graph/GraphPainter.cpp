@@ -216,9 +216,11 @@ bool WorthTwoCores(const std::vector<ChannelColumns>& channels, int count) {
     return std::count_if(channels.begin(), channels.end(), readsAll) >= 2;
 }
 
-// The channels' columns are reduced, on two cores where that pays, and drawn in the channels' order.
+// The channels' columns are reduced, on two cores where that pays, and drawn in the channels' order after
+// what lies under them (drawn meanwhile, while the helper starts reading).
+template <typename Under>
 void DrawPerColumn(QPainter& painter, const PixelColumns& pixels, const GraphScene& scene, const PlotRect& plot,
-                   const ColumnMap& map, std::vector<ChannelColumns>& channels) {
+                   const ColumnMap& map, std::vector<ChannelColumns>& channels, TwoCores* cores, Under&& under) {
     std::vector<QLine> lines;
     const auto reduce = [&](int i) {
         ChannelColumns& channel = channels[static_cast<std::size_t>(i)];
@@ -231,18 +233,26 @@ void DrawPerColumn(QPainter& painter, const PixelColumns& pixels, const GraphSce
     };
     const int count = static_cast<int>(channels.size());
     if (WorthTwoCores(channels, scene.count)) {
-        MakeOnTwoCoresUseInOrder(count, reduce, draw);
+        if (cores != nullptr) {
+            cores->MakeAndUseInOrder(count, reduce, draw, under);
+        } else {
+            TwoCores own;
+            own.MakeAndUseInOrder(count, reduce, draw, under);
+        }
         return;
     }
+    under();
     for (int i = 0; i < count; ++i) {
         reduce(i);
         draw(i);
     }
 }
 
-// Higher channels are drawn over lower ones. Returns whether any channel was drawn.
+// Higher channels are drawn over lower ones, and all of them over what under() draws. Returns whether any
+// channel was drawn.
+template <typename Under>
 bool DrawTraces(QPainter& painter, const PixelColumns& pixels, const GraphScene& scene, const GraphLayout& layout,
-                TraceMethod method, SceneBlocks* blocks) {
+                TraceMethod method, SceneBlocks* blocks, Under&& under) {
     bool anyChannel = false;
     const PlotRect& plot = layout.plot;
     const ColumnMap map = ColumnMapOf(scene.count, plot.Width(), layout.logicalPlotWidth);
@@ -254,14 +264,18 @@ bool DrawTraces(QPainter& painter, const PixelColumns& pixels, const GraphScene&
         anyChannel = true;
         if (scene.count < 2) continue;
         const RowScale scale = RowScaleOf(scene, ch, plot);
-        if (perColumn) {
-            channels.push_back({ch, scale, blocks != nullptr ? blocks->Of(scene, ch) : nullptr, {}});
-        } else {
-            painter.setPen(TracePen(scene.colour[ch]));
-            DrawEverySegment(painter, scene.values[ch], scene.count, plot, map, scale);
-        }
+        channels.push_back({ch, scale, blocks != nullptr ? blocks->Of(scene, ch) : nullptr, {}});
     }
-    if (perColumn) DrawPerColumn(painter, pixels, scene, plot, map, channels);
+    if (perColumn) {
+        DrawPerColumn(painter, pixels, scene, plot, map, channels, blocks != nullptr ? &blocks->Cores() : nullptr,
+                      under);
+        return anyChannel;
+    }
+    under();
+    for (const ChannelColumns& channel : channels) {
+        painter.setPen(TracePen(scene.colour[channel.ch]));
+        DrawEverySegment(painter, scene.values[channel.ch], scene.count, plot, map, channel.scale);
+    }
     return anyChannel;
 }
 
@@ -301,10 +315,12 @@ void RenderGraph(QImage& image, const GraphScene& scene, TraceMethod method, Sce
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, false);
         const PlotRect& plot = layout.plot;
-        DrawBorderedRect(painter, 0, 0, layout.width, layout.height, layout.border);
-        DrawBorderedRect(painter, plot.left, plot.top, plot.right, plot.bottom, layout.border);
-        DrawAxisLabels(painter, scene, layout);
-        const bool anyChannel = DrawTraces(painter, pixels, scene, layout, method, blocks);
+        const auto frameAndAxis = [&] {
+            DrawBorderedRect(painter, 0, 0, layout.width, layout.height, layout.border);
+            DrawBorderedRect(painter, plot.left, plot.top, plot.right, plot.bottom, layout.border);
+            DrawAxisLabels(painter, scene, layout);
+        };
+        const bool anyChannel = DrawTraces(painter, pixels, scene, layout, method, blocks, frameAndAxis);
         if (scene.currentMode && scene.count >= 2 && anyChannel) DrawElapsedLabel(painter, scene, layout);
     }
     image.setDevicePixelRatio(layout.ratio);

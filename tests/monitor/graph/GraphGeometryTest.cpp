@@ -513,12 +513,14 @@ TEST(GraphGeometry, ReductionOnAPlotLowerThanItsMargins) {
 }
 
 // Every item is made once, on either thread, and used on this one in order, each after it was made, also
-// when the items made early take longest (the helper is still making one that this thread waits for).
+// when the items made early take longest (the helper is still making one that this thread waits for), and
+// with one helper lent for one piece of work after another.
 TEST(TwoCores, EveryItemIsMadeOnceAndUsedInOrderAfterItWasMade) {
-    for (int count : {0, 1, 2, 9}) {
+    TwoCores cores;
+    for (int count : {0, 1, 2, 9, 9}) {
         std::vector<int> made(static_cast<std::size_t>(count), 0);
         std::vector<int> used;
-        MakeOnTwoCoresUseInOrder(
+        cores.MakeAndUseInOrder(
             count,
             [&](int i) {
                 if (i < 3) std::this_thread::sleep_for(std::chrono::milliseconds(3 - i));
