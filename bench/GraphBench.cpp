@@ -1,7 +1,7 @@
 // The graph at the record's capacity, 8 channels x 1,000,000 points in a 520 x 400 plot, against honest
 // baselines, and the live redraw after one stored point at three record sizes.
-//   full redraw (new limits, mode, size or record: every point read once into the block summaries, then
-//     drawn from them, the channels read on two cores) against drawing every segment with QPainter::drawLine (the picture's definition),
+//   full redraw (new limits, mode, size or record: every point read once, the channels shared between two
+//     cores, then drawn) against drawing every segment with QPainter::drawLine (the picture's definition),
 //     against one QPainter::drawPolyline per channel (what a plotting widget would do), and against one
 //     pass over the same values at memory speed (several vector accumulators), on one core as the
 //     figure's goal has it and, for comparison, on two;

@@ -53,7 +53,9 @@ Header DecodeHeader(const unsigned char* in) {
 
 }  // namespace
 
-void CTestZorDoc::FreeBlock::operator()(void* block) const { zor::UnmapHugePageMemory(block, doubles * sizeof(double)); }
+void CTestZorDoc::FreeBlock::operator()(void* block) const {
+    zor::UnmapHugePageMemory(block, doubles * sizeof(double));
+}
 
 // Start-up touches none of the record's 128 MB, and filling a block (a load, a long run) takes one fault
 // per 2 MB instead of one per 4 kB, which was most of the time of loading a full record into fresh memory.
@@ -103,7 +105,8 @@ bool InSteps(int channel, int count, const zor::StepProgress& progress, Step&& s
 // False for a file too short to hold the settings or a count out of range.
 bool ReadHeader(QIODevice& device, Header* header) {
     unsigned char bytes[CTestZorDoc::kHeaderBytes];
-    if (device.read(reinterpret_cast<char*>(bytes), CTestZorDoc::kHeaderBytes) != CTestZorDoc::kHeaderBytes) return false;
+    const qint64 read = device.read(reinterpret_cast<char*>(bytes), CTestZorDoc::kHeaderBytes);
+    if (read != CTestZorDoc::kHeaderBytes) return false;
     *header = DecodeHeader(bytes);
     return header->count >= 0 && header->count <= CTestZorDoc::kMaxPoints;
 }

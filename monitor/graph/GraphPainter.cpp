@@ -202,7 +202,7 @@ void DrawColumns(QPainter& painter, const PixelColumns& pixels, QRgb colour, con
     painter.drawLines(lines.data(), static_cast<int>(lines.size()));
 }
 
-// Below this many points a channel's reduction costs less than starting a thread.
+// Below this many points a channel's reduction costs less than handing it to the helper.
 constexpr int kPointsWorthTwoCores = 1 << 17;
 
 // Whether the reductions read the points of at least two channels: the first drawing since the summaries
