@@ -64,7 +64,9 @@ CTestZorDoc::Block CTestZorDoc::AllocateBlock(std::size_t doubles) {
 }
 
 CTestZorDoc::CTestZorDoc(IntervalProfile intervalProfile)
-    : m_intervalProfile(intervalProfile), m_valueBlock(AllocateBlock(kBlockDoubles)), m_timeBlock(AllocateBlock(kBlockDoubles)) {
+    : m_intervalProfile(intervalProfile),
+      m_valueBlock(AllocateBlock(kBlockDoubles)),
+      m_timeBlock(AllocateBlock(kBlockDoubles)) {
     m_dValue = Rows(m_valueBlock.get());
     m_dTime = Rows(m_timeBlock.get());
     for (int ch = 0; ch < kChannels; ++ch) {
@@ -140,22 +142,31 @@ bool PassOver(QIODevice& device, qint64 bytes, std::vector<char>& buffer) {
     return true;
 }
 
-zor::RecordFileStatus PassOverValues(QIODevice& device, int count, const zor::StepProgress& progress) {
+// Calls step(channel, offset, values) over every channel's count values in steps, after the size check;
+// a stop asked for through progress cancels.
+template <typename Step>
+zor::RecordFileStatus ValuesInSteps(QIODevice& device, int count, const zor::StepProgress& progress, Step&& step) {
     if (!HoldsValues(device, count)) return zor::RecordFileStatus::BadFormat;
-    std::vector<char> buffer(device.isSequential() ? std::size_t{1} << 16 : 0);
     bool cancelled = false;
     const zor::StepProgress watched = [&](std::int64_t done, std::int64_t total) {
         cancelled = progress && !progress(done, total);
         return !cancelled;
     };
     for (int ch = 0; ch < CTestZorDoc::kChannels; ++ch) {
-        const bool passed = InSteps(ch, count, watched, [&](int, int stepCount) {
-            return PassOver(device, qint64{8} * stepCount, buffer);
+        const bool done = InSteps(ch, count, watched, [&](int offset, int stepCount) {
+            return step(ch, offset, stepCount);
         });
         if (cancelled) return zor::RecordFileStatus::Cancelled;
-        if (!passed) return ValuesMissing(device);
+        if (!done) return ValuesMissing(device);
     }
     return zor::RecordFileStatus::Ok;
+}
+
+zor::RecordFileStatus PassOverValues(QIODevice& device, int count, const zor::StepProgress& progress) {
+    std::vector<char> buffer(device.isSequential() ? std::size_t{1} << 16 : 0);
+    return ValuesInSteps(device, count, progress, [&](int, int, int stepCount) {
+        return PassOver(device, qint64{8} * stepCount, buffer);
+    });
 }
 
 }  // namespace
@@ -202,26 +213,16 @@ zor::RecordFileStatus CTestZorDoc::LoadSettings(QIODevice& device, const zor::St
 // 4 kB pages, faulting it in cost more than reading the file. A scratch record needs no staging.
 zor::RecordFileStatus CTestZorDoc::LoadValues(QIODevice& device, int count, const zor::StepProgress& progress,
                                               zor::LoadTarget target) {
-    if (!HoldsValues(device, count)) return zor::RecordFileStatus::BadFormat;
     if (count == 0) return zor::RecordFileStatus::Ok;
     const bool staging = target == zor::LoadTarget::KeepOnFailure;
     const std::size_t perChannel = static_cast<std::size_t>(count);
     const Block staged = staging ? AllocateBlock(perChannel * kChannels) : Block(nullptr, FreeBlock{0});
     if (staging && !staged) return zor::RecordFileStatus::OpenFailed;
     const auto into = [&](int ch) { return staging ? staged.get() + perChannel * ch : m_dValue[ch]; };
-    bool cancelled = false;
-    const zor::StepProgress watched = [&](std::int64_t done, std::int64_t total) {
-        cancelled = progress && !progress(done, total);
-        return !cancelled;
-    };
-    for (int ch = 0; ch < kChannels; ++ch) {
-        double* const values = into(ch);
-        const bool read = InSteps(ch, count, watched, [&](int offset, int stepCount) {
-            return zor::le::ReadDoubles(device, values + offset, stepCount);
-        });
-        if (cancelled) return zor::RecordFileStatus::Cancelled;
-        if (!read) return ValuesMissing(device);
-    }
+    const zor::RecordFileStatus read = ValuesInSteps(device, count, progress, [&](int ch, int offset, int stepCount) {
+        return zor::le::ReadDoubles(device, into(ch) + offset, stepCount);
+    });
+    if (read != zor::RecordFileStatus::Ok) return read;
     if (staging) {
         for (int ch = 0; ch < kChannels; ++ch) std::copy_n(into(ch), perChannel, m_dValue[ch]);
     }
