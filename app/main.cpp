@@ -19,14 +19,28 @@
 
 namespace {
 
+bool NothingToSay(const zor::CommandLine& commandLine) {
+    return commandLine.error.isEmpty() && commandLine.warnings.isEmpty() &&
+           commandLine.action == zor::CommandLine::Action::Run;
+}
+
 // The command line is read before the window system is reached, so that help, the version and a
 // refusal reach a terminal that has no display; Qt's own options pass and are taken by QApplication
 // afterwards. Returns -1 to go on with commandLine.
 int AnswerCommandLine(int& argc, char** argv, zor::CommandLine* commandLine) {
+    // Arguments as QCoreApplication::arguments() decodes them on this platform.
+    QByteArrayList raw;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        raw.append(QByteArray(argv[i]));
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    *commandLine = zor::ParseCommandLine(arguments, raw);
+    // Most starts have nothing to say. An application object and the translations are made only for the
+    // texts, which saves a start a few milliseconds; the second reading gives the same result, translated.
+    if (NothingToSay(*commandLine)) return -1;
     QCoreApplication core(argc, argv);
     zor::InstallTextTranslators(QLocale::system());
-    QByteArrayList raw;
-    for (int i = 0; i < argc; ++i) raw.append(QByteArray(argv[i]));
     *commandLine = zor::ParseCommandLine(QCoreApplication::arguments(), raw);
     if (!commandLine->error.isEmpty()) {
         std::fprintf(stderr, "Zor: %s\n%s\n", qPrintable(commandLine->error), qPrintable(zor::UsageText()));

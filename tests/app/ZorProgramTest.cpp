@@ -3,6 +3,7 @@
 // bytes. Each run has its own home, profile and journal, and no window system but the one it is told.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -108,6 +109,29 @@ TEST_F(ZorProgram, QtsOptionsReachTheWindowSystemAndTheRecordIsOpenedByItsBytes)
         const int code = program.Wait();
         EXPECT_TRUE(started) << options[0] << " " << options[1] << ": exit " << code << ", " << program.Stderr();
     }
+}
+
+// A refusal and a warning are said in the operator's language: the command line is read again under the
+// translations whenever there is something to say.
+TEST_F(ZorProgram, SaysRefusalsAndWarningsInTheOperatorsLanguage) {
+    std::vector<std::string> japanese = Environment();
+    std::replace(japanese.begin(), japanese.end(), std::string("LANG=C.UTF-8"), std::string("LANG=ja_JP.UTF-8"));
+    {
+        ZorCliProcess refused(ZOR_PROGRAM, {"--simulate="}, japanese);
+        EXPECT_EQ(refused.Wait(), 2);
+        EXPECT_NE(refused.Stderr().find("--simulate= にはベンチファイルが必要です"), std::string::npos) << refused.Stderr();
+    }
+    const fs::path record = dir / "first.kelzord";
+    CTestZorDoc doc(CTestZorDoc::IntervalProfile::Untouched);
+    ASSERT_EQ(SaveRecordFile(doc, record), RecordFileStatus::Ok);
+    ZorCliProcess program(ZOR_PROGRAM,
+                          {"-platform", "offscreen", "--simulate=" ZOR_FIXED_BENCH, record.string(), "second.kelzord"},
+                          japanese);
+    const bool started = WaitForJournal(program, Journal());
+    program.Signal(SIGKILL);
+    const int code = program.Wait();
+    EXPECT_TRUE(started) << "exit " << code << ", " << program.Stderr();
+    EXPECT_NE(program.Stderr().find("second.kelzord は無視されました"), std::string::npos) << program.Stderr();
 }
 
 }  // namespace
