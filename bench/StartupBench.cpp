@@ -1,7 +1,9 @@
 // Zor started with a full record (8 x 1,000,000 points) named on its command line, to its first painted
 // window, against a program that shows an empty Qt window of the same size; both as processes of their
-// own, on the wall clock, interleaved in rounds (RoundReport.h). The profile and the run journal live in
-// a folder of the benchmark's own.
+// own, on the wall clock, interleaved in rounds (RoundReport.h). For reference, Zor's window as Qt alone
+// builds it (QtAloneWindow.cpp) runs beside them: how far the empty window lies below any program that shows
+// this window, and how much Zor's own work adds to it. The profile and the run journal live in a folder of
+// the benchmark's own.
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -63,8 +65,18 @@ void BM_EmptyWindow(benchmark::State& state) {
     }
 }
 
+void BM_QtAloneWindow(benchmark::State& state) {
+    for (auto _ : state) {
+        if (zor::bench::RunProgram({ZOR_QT_ALONE_WINDOW}) != 0) {
+            state.SkipWithError("Zor's window built by Qt alone did not show");
+            break;
+        }
+    }
+}
+
 BENCHMARK(BM_StartupWithFullRecord)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_EmptyWindow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_QtAloneWindow)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
@@ -76,6 +88,9 @@ int main(int argc, char** argv) {
     using zor::bench::Ratio;
     const std::vector<Ratio> ratios = {
         {"Zor with a full record / an empty window", "BM_StartupWithFullRecord", "BM_EmptyWindow", 1.5, true, true},
+        {"Zor's window by Qt alone / an empty window", "BM_QtAloneWindow", "BM_EmptyWindow", 0.0, true, true},
+        {"Zor with a full record / Zor's window by Qt alone", "BM_StartupWithFullRecord", "BM_QtAloneWindow", 0.0, true,
+         true},
     };
     const int status = zor::bench::RunRounds(argc, argv, ratios);
     fs::remove_all(Folder());
