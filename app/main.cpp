@@ -19,16 +19,23 @@
 
 namespace {
 
+// On Windows QCoreApplication::arguments() reads the wide command line, which argv cannot stand in for, so
+// there the application object is always made.
 bool NothingToSay(const zor::CommandLine& commandLine) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(commandLine);
+    return false;
+#else
     return commandLine.error.isEmpty() && commandLine.warnings.isEmpty() &&
            commandLine.action == zor::CommandLine::Action::Run;
+#endif
 }
 
 // The command line is read before the window system is reached, so that help, the version and a
 // refusal reach a terminal that has no display; Qt's own options pass and are taken by QApplication
 // afterwards. Returns -1 to go on with commandLine.
 int AnswerCommandLine(int& argc, char** argv, zor::CommandLine* commandLine) {
-    // Arguments as QCoreApplication::arguments() decodes them on this platform.
+    // Arguments as QCoreApplication::arguments() decodes them on Unix.
     QByteArrayList raw;
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
