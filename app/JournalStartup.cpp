@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 
 #include "PlainMessageBox.h"
 #include "TestZorView.h"
@@ -19,12 +20,40 @@ QString LocalTimeText(const std::string& utc) {
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QString RestoreQuestionText(const QString& started, std::int64_t points) {
-    return QCoreApplication::translate("RunJournal",
-                                       "A measurement did not end (started %1, %2 points in the run journal).\n"
-                                       "Restore its points into the record?")
-        .arg(started)
-        .arg(points);
+QString RestoreQuestionText(const QString& started, std::int64_t points, std::int64_t missing, std::int64_t damaged) {
+    QString text = QCoreApplication::translate("RunJournal",
+                                               "A measurement did not end (started %1, %2 points in the run journal).")
+                       .arg(started)
+                       .arg(points);
+    if (missing > 0) {
+        text += QLatin1Char('\n') + QCoreApplication::translate("RunJournal",
+                                                               "%1 of its points are not in the run journal; the "
+                                                               "record will hold no value for them.")
+                                        .arg(missing);
+    }
+    if (damaged > 0) {
+        text += QLatin1Char('\n') +
+                QCoreApplication::translate("RunJournal", "The run journal is damaged: %1 points it wrote are gone.")
+                    .arg(damaged);
+    }
+    return text + QLatin1Char('\n') + QCoreApplication::translate("RunJournal", "Restore its points into the record?");
+}
+
+QString RestoredWithGapsText(std::int64_t missing, std::int64_t count, const QString& ranges, std::int64_t damaged) {
+    QStringList lines;
+    if (missing > 0) {
+        lines << QCoreApplication::translate("RunJournal", "%1 of the %2 points are not in the run journal: %3.")
+                     .arg(missing)
+                     .arg(count)
+                     .arg(ranges)
+              << QCoreApplication::translate("RunJournal",
+                                             "The record holds no value for them (NaN), and a CSV leaves them out.");
+    }
+    if (damaged > 0) {
+        lines << QCoreApplication::translate("RunJournal", "The run journal is damaged: %1 points it wrote are gone.")
+                     .arg(damaged);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString RestoringText() {
@@ -51,7 +80,8 @@ namespace {
 bool AskToRestore(const RunInfo& run, QWidget* parent) {
     // The journal's texts are shown as plain text, never as markup.
     QMessageBox box(QMessageBox::Question, CTestZorView::MessageBoxTitle(),
-                    RestoreQuestionText(LocalTimeText(run.started), run.points), QMessageBox::NoButton, parent);
+                    RestoreQuestionText(LocalTimeText(run.started), run.points, run.missing, run.damaged),
+                    QMessageBox::NoButton, parent);
     MakePlain(box);
     QPushButton* restore = box.addButton(RestoreButtonText(), QMessageBox::AcceptRole);
     QPushButton* decline = box.addButton(DeclineButtonText(), QMessageBox::RejectRole);
@@ -91,23 +121,34 @@ std::optional<std::int64_t> OfferUnfinishedRun(const std::filesystem::path& jour
     if (!journal || journal->WriterActive()) return std::nullopt;
     const std::optional<RunInfo> run = journal->UnfinishedRun();
     if (!run) return std::nullopt;
-    const bool restore = AskToRestore(*run, parent);
-    journal->MarkAnswered(run->id);
-    if (!restore) return std::nullopt;
+    if (!AskToRestore(*run, parent)) {
+        journal->MarkAnswered(run->id);
+        return std::nullopt;
+    }
     double nextElapsed = 0.0;
     std::string reason;
     bool cancelled = false;
+    RunGaps gaps;
     WorkProgress progress(parent, CTestZorView::MessageBoxTitle(), RestoringText());
     const StepProgress steps = [&](std::int64_t done, std::int64_t total) {
         cancelled = !progress.Update(done, total);
         return !cancelled;
     };
-    if (!journal->LoadRun(run->id, doc, &nextElapsed, &reason, LoadTarget::KeepOnFailure, steps)) {
-        // Cancelled, it is declined: the record stays as it was and zor-cli can still recover the run.
+    const bool loaded = journal->LoadRun(run->id, doc, &nextElapsed, &reason, LoadTarget::KeepOnFailure, steps, &gaps);
+    // Answered only now: a restore cut short by a kill or a power cut is offered again at the next start.
+    // A cancelled restore is a decline (zor-cli can still recover the run), and a failed one was said.
+    journal->MarkAnswered(run->id);
+    if (!loaded) {
         if (cancelled) return std::nullopt;
         ExecMessageBox(QMessageBox::Warning, CTestZorView::MessageBoxTitle(),
                        RestoreFailedText(QString::fromStdString(reason)), QMessageBox::Ok, parent);
         return std::nullopt;
+    }
+    if (!gaps.Complete()) {
+        ExecMessageBox(QMessageBox::Warning, CTestZorView::MessageBoxTitle(),
+                       RestoredWithGapsText(gaps.missingPoints, doc.m_nCount,
+                                            QString::fromStdString(MissingRangesText(gaps)), gaps.damagedPoints),
+                       QMessageBox::Ok, parent);
     }
     view.ShowRestoredRecord(doc.m_nCount, nextElapsed, run->settings.present);
     return run->id;

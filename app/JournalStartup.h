@@ -23,8 +23,12 @@ namespace zor {
 // time is given back as it is.
 QString LocalTimeText(const std::string& utc);
 
-// The question asked when a run did not end; started is the run's start as LocalTimeText gives it.
-QString RestoreQuestionText(const QString& started, std::int64_t points);
+// The question asked when a run did not end; started is the run's start as LocalTimeText gives it. A run
+// whose points the journal lacks in part (missing, of them damaged) says so in it.
+QString RestoreQuestionText(const QString& started, std::int64_t points, std::int64_t missing = 0,
+                            std::int64_t damaged = 0);
+// Said after a restore that found points missing: ranges as MissingRangesText gives them.
+QString RestoredWithGapsText(std::int64_t missing, std::int64_t count, const QString& ranges, std::int64_t damaged);
 QString RestoreButtonText();
 QString RestoringText();
 QString DeclineButtonText();
@@ -33,9 +37,10 @@ QString RestoreFailedText(const QString& reason);
 QString JournalSetAsideText(const QString& keptAs);
 
 // When the journal holds a run that did not end (or a signal ended) and was never answered, asks whether
-// to restore the newest such run (restoring is the default) and does so into doc and view. Either way the
-// run is marked answered, so it is asked only once; its points stay in the journal. Returns the restored
-// run's id.
+// to restore the newest such run (restoring is the default) and does so into doc and view. The run is
+// marked answered once it is declined or its points are in the record, so it is asked only once; a restore
+// cut short by a kill or a power cut asks again at the next start. Its points stay in the journal. Returns
+// the restored run's id.
 std::optional<std::int64_t> OfferUnfinishedRun(const std::filesystem::path& journalPath, CTestZorDoc& doc,
                                                CTestZorView& view, QWidget* parent);
 

@@ -41,6 +41,7 @@ enum ExitCode : int {
     kExitDevice = 1,  // no device found, or a device failed
     kExitUsage = 2,   // the command line or a setting was refused
     kExitFile = 3,    // a file could not be read or written
+    kExitIncomplete = 4,  // written, but the run journal lacked points of the run (said which) or is damaged
 };
 
 // A subcommand and what runs it once the command line has been parsed.

@@ -43,7 +43,9 @@ public:
                      .arg(m_path, QString::fromStdString(m_writer->SetAsidePath().string())));
         } else if (notice == JournalNotice::Unwritable && !m_unwritable) {
             m_unwritable = true;
-            Warn(ZorCli::tr("the run journal %1 cannot be written; the measurement goes on without it").arg(m_path));
+            Warn(ZorCli::tr("the run journal %1 cannot be written now; the measurement goes on, and its points go to "
+                            "the journal once it can be written again")
+                     .arg(m_path));
         } else if (notice == JournalNotice::Behind && !m_behind) {
             m_behind = true;
             Warn(ZorCli::tr("the disk cannot keep up with the run journal %1: points are missing from it "

@@ -19,6 +19,27 @@ struct RecoverOptions {
     CsvLayout csv;
 };
 
+// Points the journal lacked were never given a value: the CSV leaves them out, a record file (which has no
+// time stamps to leave out with them) holds NaN. Either way the operator hears which, and the exit says so.
+int SayGaps(const RunInfo& run, const RunGaps& gaps, int count, OutputKind kind) {
+    if (gaps.Complete()) return kExitDone;
+    const QString id = QString::number(run.id);
+    if (gaps.missingPoints > 0) {
+        const QString where = kind == OutputKind::Record ? ZorCli::tr("the record file holds NaN for them")
+                                                         : ZorCli::tr("the CSV leaves them out");
+        Warn(ZorCli::tr("run %1: %2 of its %3 points are not in the run journal (points %4); %5")
+                    .arg(id)
+                    .arg(gaps.missingPoints)
+                    .arg(count)
+                    .arg(QString::fromStdString(MissingRangesText(gaps)))
+                    .arg(where));
+    }
+    if (gaps.damagedPoints > 0) {
+        Warn(ZorCli::tr("run %1: the run journal is damaged: %2 points it wrote are gone").arg(id).arg(gaps.damagedPoints));
+    }
+    return kExitIncomplete;
+}
+
 int RunRecover(const RecoverOptions& options) {
     PlannedOutput output{OutputKind::Csv, options.output};
     int code = kExitDone;
@@ -45,7 +66,8 @@ int RunRecover(const RecoverOptions& options) {
         shown.Update(done, total);
         return !StopRequested();
     };
-    const bool loaded = journal->LoadRun(run->id, doc, nullptr, &error, target, progress);
+    RunGaps gaps;
+    const bool loaded = journal->LoadRun(run->id, doc, nullptr, &error, target, progress, &gaps);
     shown.Finish();
     if (!loaded && StopRequested()) return Fail(kExitFile, ZorCli::tr("the recovery was stopped"));
     if (!loaded) return Fail(kExitFile, QString::fromStdString(journal->Path().string() + ": " + error));
@@ -57,9 +79,10 @@ int RunRecover(const RecoverOptions& options) {
         if (stream.WriteNewPoints(doc, present) == StreamWrite::Failed) {
             return Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
         }
-        return kExitDone;
+        return SayGaps(*run, gaps, doc.m_nCount, output.kind);
     }
-    return WriteRunFiles({output}, doc, present, options.csv) ? kExitDone : kExitFile;
+    if (!WriteRunFiles({output}, doc, present, options.csv)) return kExitFile;
+    return SayGaps(*run, gaps, doc.m_nCount, output.kind);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// zor-cli runs: the runs the run journal holds, oldest first, one line each (start, interval, points,
-// how it ended, and whether it is kept until Zor's restore question is answered).
+// zor-cli runs: the runs the run journal holds, oldest first, one line each (start, interval, points and
+// how many of the run's points the journal lacks, how it ended, and whether it is kept until Zor's restore
+// question is answered). A run whose row says it wrote more points than the journal holds is damaged.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -18,16 +19,20 @@ struct RunsOptions {
 std::string RunLine(const RunInfo& run, bool json) {
     const std::string id = std::to_string(run.id);
     const std::string points = std::to_string(run.points);
+    const std::string missing = std::to_string(run.missing);
     const bool kept = run.AwaitsAnswer();
     if (json) {
         return "{\"run\":" + id + ",\"started\":\"" + run.started + "\",\"interval\":" +
                ShortestNumber(run.settings.interval) + ",\"points\":" + points + ",\"end\":\"" + RunEndName(run.end) +
                "\",\"kept\":" + (kept ? "true" : "false") + ",\"simulated\":" +
-               (run.settings.simulated ? "true" : "false") + "}";
+               (run.settings.simulated ? "true" : "false") + ",\"missing\":" + missing + ",\"damaged\":" +
+               (run.damaged > 0 ? "true" : "false") + "}";
     }
-    // A run on the simulated bench says so, so that nobody takes its points for a measurement.
+    // A run on the simulated bench says so, so that nobody takes its points for a measurement; a run the
+    // journal holds only in part says how much is missing, so that nobody takes it for whole.
     return id + "  " + run.started + "  interval " + ShortestNumber(run.settings.interval) + " s  " + points +
-           " points  " + RunEndName(run.end) + (run.settings.simulated ? "  simulated" : "") +
+           " points" + (run.missing > 0 ? " (" + missing + " missing)" : "") + "  " + RunEndName(run.end) +
+           (run.damaged > 0 ? "  damaged" : "") + (run.settings.simulated ? "  simulated" : "") +
            (kept ? "  kept until restored or declined" : "");
 }
 
@@ -39,8 +44,17 @@ int RunRuns(const RunsOptions& options) {
     if (!journal) return kExitFile;
     const std::vector<RunInfo> runs = journal->ListRuns(&error);
     if (!error.empty()) return Fail(kExitFile, QString::fromStdString(journal->Path().string() + ": " + error));
-    for (const RunInfo& run : runs) std::printf("%s\n", RunLine(run, options.json).c_str());
+    std::int64_t damaged = 0;
+    for (const RunInfo& run : runs) {
+        std::printf("%s\n", RunLine(run, options.json).c_str());
+        damaged += run.damaged;
+    }
     if (std::fflush(stdout) != 0) return Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
+    if (damaged > 0) {
+        return Fail(kExitFile, ZorCli::tr("%1: the run journal is damaged: %2 points its runs wrote are gone")
+                                   .arg(QString::fromStdString(journal->Path().string()))
+                                   .arg(damaged));
+    }
     return kExitDone;
 }
 

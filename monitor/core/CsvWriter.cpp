@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -59,7 +60,24 @@ CsvPoints CsvPoints::Of(const CTestZorDoc& doc, const int (&present)[kChannelCou
     return points;
 }
 
+namespace {
+
+// A point that a restore or a recovery could not find in the run journal has no time stamp (NaN in every
+// channel): it is left out rather than written as if it had been measured. Measured points always have one.
+bool IsMissingPoint(const CsvPoints& points, int point) {
+    bool any = false;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (!points.present[ch]) continue;
+        if (!std::isnan(points.time[ch][point])) return false;
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
 void AppendCsvLine(std::string& out, const CsvPoints& points, int point, bool lf) {
+    if (IsMissingPoint(points, point)) return;
     // Built in place and appended once: two dozen small appends per line took a third of an export.
     char line[kChannelCount * (2 * kFixedMaxChars + 2) + 2];
     char* end = line;

@@ -8,7 +8,9 @@ QString CTestZorView::JournalNoticeText(zor::JournalNotice notice) {
     switch (notice) {
     case zor::JournalNotice::Unwritable:
         return QCoreApplication::translate(
-            "RunJournal", "The run journal cannot be written; the measurement goes on without it.");
+            "RunJournal",
+            "The run journal cannot be written now; the measurement goes on, and its points go to the journal once "
+            "it can be written again.");
     case zor::JournalNotice::Behind:
         return QCoreApplication::translate(
             "RunJournal", "The disk cannot keep up with the run journal: points are missing from it (the record keeps them).");

@@ -35,7 +35,9 @@ CREATE TABLE IF NOT EXISTS run(
   start_elapsed REAL NOT NULL,
   continues INTEGER NOT NULL DEFAULT 0,
   answered INTEGER NOT NULL DEFAULT 0,
-  simulated INTEGER NOT NULL DEFAULT 0
+  simulated INTEGER NOT NULL DEFAULT 0,
+  points_written INTEGER,
+  points_measured INTEGER
 );
 CREATE TABLE IF NOT EXISTS run_channel(
   run INTEGER NOT NULL,
@@ -53,7 +55,7 @@ CREATE TABLE IF NOT EXISTS point(
   v0 REAL, v1 REAL, v2 REAL, v3 REAL, v4 REAL, v5 REAL, v6 REAL, v7 REAL,
   PRIMARY KEY(run, idx)
 ) WITHOUT ROWID;
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;
 )sql";
 
 // Version 1 journaled the record's control voltages as the channels' (now the devices' own, read at
@@ -66,6 +68,15 @@ ALTER TABLE run ADD COLUMN simulated INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE run_channel ADD COLUMN record_volt REAL;
 UPDATE run_channel SET record_volt = control_volt;
 PRAGMA user_version = 2;
+)sql";
+
+// Version 3 keeps in each run row how many points the writer committed and how many the run measured, so a
+// reader tells points the journal never got (a gap) from points it lost (damage) without checking the file.
+// Runs of older versions leave both unknown.
+constexpr char kVersion2To3[] = R"sql(
+ALTER TABLE run ADD COLUMN points_written INTEGER;
+ALTER TABLE run ADD COLUMN points_measured INTEGER;
+PRAGMA user_version = 3;
 )sql";
 
 // Creates each missing folder of dir for the user alone, as state folders are meant to be.
@@ -114,6 +125,7 @@ bool PrepareSchema(sqlite3* db, std::string* error) {
     bool ok = QueryInt(db, "PRAGMA user_version", &version, error);
     if (ok && version == 0) ok = Execute(db, kSchema, error);
     if (ok && version == 1) ok = Execute(db, kVersion1To2, error);
+    if (ok && (version == 1 || version == 2)) ok = Execute(db, kVersion2To3, error);
     if (ok) ok = Execute(db, "COMMIT", error);
     if (!ok) Execute(db, "ROLLBACK", nullptr);
     return ok;
@@ -233,10 +245,52 @@ bool FolderWritable(const std::filesystem::path& path) {
     return ::access(folder.c_str(), W_OK) == 0;
 }
 
+// An exclusive lock on the journal's folder for as long as it lives; the kernel lets go of it when the
+// process ends in any way. Without it (a folder that cannot be opened) the opening goes on unguarded.
+class FolderTurn {
+public:
+    explicit FolderTurn(const std::filesystem::path& journal)
+        : m_fd(::open(journal.has_parent_path() ? journal.parent_path().c_str() : ".",
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderTurn() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    FolderTurn(const FolderTurn&) = delete;
+    FolderTurn& operator=(const FolderTurn&) = delete;
+
+private:
+    int m_fd;
+};
+
+bool HasLog(const std::filesystem::path& path) {
+    struct stat log {};
+    return ::stat((path.string() + "-wal").c_str(), &log) == 0 && log.st_size > 0;
+}
+
+// A journal nothing can change (a read-only backup). Its log still holds the points of a writer that was
+// killed; without the log's index file beside it SQLite would pass over the log, so the index is kept in
+// memory instead, which needs a connection that locks nothing and holds the file alone.
+sqlite3* OpenUnchangeable(const std::filesystem::path& path, std::string* error) {
+    if (!HasLog(path)) return OpenWithFlags(FileUri(path, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, error);
+    sqlite3* db = OpenWithFlags(FileUri(path, "mode=ro&vfs=unix-none"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, error);
+    if (db && !Execute(db, "PRAGMA locking_mode = EXCLUSIVE", error)) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
 }  // namespace
 
-sqlite3* OpenDatabase(const std::filesystem::path& path, std::string* error, std::filesystem::path* setAside) {
+sqlite3* OpenDatabase(const std::filesystem::path& path, std::string* error, std::filesystem::path* setAside,
+                      int* writerLock) {
     if (path.has_parent_path() && !MakeFolders(path.parent_path(), error)) return nullptr;
+    // Two programs starting at once take turns here: one checking the journal while the other created it
+    // took a half-made journal for a damaged one and set it aside, or failed to write it.
+    const FolderTurn turn(path);
     bool damaged = false;
     std::string reason;
     sqlite3* db = OpenChecked(path, &reason, &damaged);
@@ -251,6 +305,8 @@ sqlite3* OpenDatabase(const std::filesystem::path& path, std::string* error, std
         }
     }
     if (db == nullptr && error) *error = reason;
+    // Taken before the turn ends, so the next program in line sees a writer at work.
+    if (db != nullptr && writerLock != nullptr) *writerLock = HoldWriterLock(path);
     return db;
 }
 
@@ -268,9 +324,11 @@ sqlite3* OpenDatabaseForReading(const std::filesystem::path& path, std::string* 
     if (db && !readable && !IsDamage(db) && !FolderWritable(path)) {
         // WAL could not make its index file beside the journal: nothing can change it there.
         sqlite3_close(db);
-        db = OpenWithFlags(FileUri(path, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, error);
+        db = OpenUnchangeable(path, error);
         readable = db && QueryInt(db, "PRAGMA user_version", &version, error);
     }
+    // Damage inside a page that SQLite would otherwise take as it reads is noticed where it is read.
+    if (readable) Execute(db, "PRAGMA cell_size_check = ON", nullptr);
     if (!readable) {
         if (db) opening->damaged = IsDamage(db);
         sqlite3_close(db);
@@ -334,19 +392,24 @@ bool Execute(sqlite3* db, const char* sql, std::string* error) {
     return false;
 }
 
-std::string UtcNow() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
-    const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+std::string UtcText(std::int64_t unixMillis) {
+    const std::time_t seconds = static_cast<std::time_t>(unixMillis / 1000);
+    const auto millis = static_cast<int>(unixMillis % 1000);
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char text[32];
     const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
     char fraction[8];
-    std::snprintf(fraction, sizeof fraction, ".%03dZ", static_cast<int>(millis));
+    std::snprintf(fraction, sizeof fraction, ".%03dZ", millis);
     return std::string(text, length) + fraction;
 }
+
+std::int64_t UnixMillisNow() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string UtcNow() { return UtcText(UnixMillisNow()); }
 
 RunEnd RunEndFromName(std::string_view name) {
     for (RunEnd end : {RunEnd::Stopped, RunEnd::Cleared, RunEnd::Exited, RunEnd::Interrupted, RunEnd::Signalled}) {

@@ -15,14 +15,17 @@ struct sqlite3_stmt;
 
 namespace zor::journal {
 
-// The schema this program writes; a reader also takes the journals of version 1.
-inline constexpr int kSchemaVersion = 2;
+// The schema this program writes; a reader also takes the journals of versions 1 and 2.
+inline constexpr int kSchemaVersion = 3;
 
 // Opens or creates the journal at path (and its folder, mode 0700) for writing, in WAL mode with every
 // commit synced, after checking it: a damaged journal (or a file that is no database) that no other
 // program has open is set aside beside it under a name with the date (*setAside gets it) and a new one
-// is started. An older schema is brought up to this one. Null with the reason in *error.
-sqlite3* OpenDatabase(const std::filesystem::path& path, std::string* error, std::filesystem::path* setAside);
+// is started. An older schema is brought up to this one. Null with the reason in *error. Programs opening
+// the same journal take turns. With writerLock, the writer lock (HoldWriterLock) is taken into it before
+// the next program's turn.
+sqlite3* OpenDatabase(const std::filesystem::path& path, std::string* error, std::filesystem::path* setAside,
+                      int* writerLock = nullptr);
 
 // What a reader found when it opened the journal.
 struct ReadOpening {
@@ -51,6 +54,9 @@ bool Execute(sqlite3* db, const char* sql, std::string* error);
 
 // Now, in UTC, ISO 8601 with milliseconds: 2026-12-15T08:00:50.123Z.
 std::string UtcNow();
+// The same for a time given in milliseconds since 1970 (UTC), taken when something happened and written later.
+std::string UtcText(std::int64_t unixMillis);
+std::int64_t UnixMillisNow();
 
 RunEnd RunEndFromName(std::string_view name);
 

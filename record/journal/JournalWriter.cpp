@@ -24,17 +24,21 @@ namespace {
 
 // Points leave this many places free, so a run's start and end still find room in a full queue.
 constexpr std::size_t kControlReserve = 16;
-// How often a journal that could not be opened is tried again while a run waits for it.
-constexpr std::chrono::seconds kReopenPeriod{1};
+// How often a journal that could not be opened or written is tried again while something waits for it.
+constexpr std::chrono::seconds kRetryPeriod{1};
+// Points kept for a journal that cannot be written: a whole record's worth. Beyond it the newest are left
+// out (and said to be), so a journal that never comes back cannot take the machine's memory.
+constexpr std::size_t kBacklogPoints = 1000000;
 
 struct Event {
     enum class Kind : unsigned char { Begin, Point, End, Adopt };
     Kind kind = Kind::Point;
     RunEnd end = RunEnd::Open;
-    int index = 0;
+    int index = 0;                    // Point: the record's index; End: the highest index measured + 1
     double time = 0.0;
     double values[kJournalChannels] = {};
-    std::int64_t id = 0;
+    std::int64_t id = 0;              // Adopt: the run the record now holds
+    std::int64_t unixMillis = 0;      // Begin, End: when it happened, written whenever the journal takes it
     RunSettings* settings = nullptr;  // Begin: handed over with the event, deleted by the writer
 };
 // The ring's places are assigned whole before they are read, so its memory is never initialised.
@@ -55,6 +59,11 @@ std::unique_ptr<Event[], FreeRing> NewRing(std::size_t events) {
 // The queue is a ring with one producer (the measuring thread) and one consumer (the writer thread):
 // the producer only ever stores into free places and publishes them with one release store, so handing
 // over a point costs a copy and two atomic operations and can never wait.
+//
+// The writer takes every event off the ring into its backlog at once and removes them from there only once
+// a transaction holding them is committed. A journal that cannot be written for a while (a full disk, an
+// outage) therefore loses nothing: the next transaction that can be written takes the runs and points the
+// failed ones held, so the journal ends up as if it had never failed, unless the process dies meanwhile.
 class JournalWriter::Worker {
 public:
     Worker(std::filesystem::path path, JournalLimits limits)
@@ -69,6 +78,7 @@ public:
         m_thread.join();
         // Whatever the writer never took (it stops only with an empty queue, but to be sure).
         for (std::uint64_t i = m_tail.load(); i < m_head.load(); ++i) delete m_ring[i % kQueueEvents].settings;
+        for (Event& event : m_backlog) Discard(event);
     }
 
     // Producer side.
@@ -84,8 +94,10 @@ public:
     void BeginRun(const RunSettings& settings) {
         m_unwritableSaid = false;
         m_behindSaid = false;
+        m_measuredEnd = 0;
         Event event;
         event.kind = Event::Kind::Begin;
+        event.unixMillis = journal::UnixMillisNow();
         event.settings = new RunSettings(settings);
         m_runLost = !Push(event, 0);
         if (m_runLost) {
@@ -95,6 +107,7 @@ public:
     }
 
     void AddPoint(int index, double time, const double (&values)[kJournalChannels]) {
+        m_measuredEnd = std::max(m_measuredEnd, index + 1);
         Event event;
         event.index = index;
         event.time = time;
@@ -109,6 +122,11 @@ public:
         event.kind = kind;
         event.end = end;
         event.id = id;
+        if (kind == Event::Kind::End) {
+            // The run's row learns how many points it measured, those the queue had to leave out included.
+            event.index = m_measuredEnd;
+            event.unixMillis = journal::UnixMillisNow();
+        }
         if (!Push(event, 0)) m_behindPending = true;
     }
 
@@ -118,7 +136,7 @@ public:
             m_unwritableSaid = true;
             return JournalNotice::Unwritable;
         }
-        if (m_behindPending && !m_behindSaid) {
+        if ((m_behindPending || m_backlogFull.exchange(false, std::memory_order_acquire)) && !m_behindSaid) {
             m_behindPending = false;
             m_behindSaid = true;
             return JournalNotice::Behind;
@@ -128,7 +146,7 @@ public:
     }
 
     // Waits for a whole pass of the writer that starts after this call, so everything handed over
-    // before it has been committed or refused.
+    // before it has been committed or tried.
     void Flush() {
         std::unique_lock lock(m_mutex);
         const std::uint64_t request = ++m_flushRequests;
@@ -144,25 +162,13 @@ public:
     }
 
 private:
-    struct Ending {
-        std::int64_t run;
-        RunEnd end;
-    };
-    // The run being measured, as its row is written: again and again until a batch with it is committed.
-    struct OpenRun {
-        RunSettings settings;
-        std::int64_t continues = 0;
-    };
+    // The run being measured and what its row says, as far as the transactions so far have written it.
     struct State {
-        std::optional<OpenRun> current;  // the run being measured, whether or not its row is written yet
-        std::int64_t run = 0;            // its row, where points go; 0 while it has none
-        std::int64_t recordRun = 0;      // the run whose points the record holds
-    };
-    // What one transaction changed, to put right when it cannot be committed.
-    struct Batch {
-        std::int64_t openRun = 0;            // the open run before the batch
-        std::vector<Ending> endings;         // runs ended in it
-        std::vector<std::int64_t> created;   // runs begun in it
+        std::optional<RunSettings> current;  // the run being measured
+        std::int64_t run = 0;                // its row, where points go
+        std::int64_t recordRun = 0;          // the run whose points the record holds
+        std::int64_t written = 0;            // the run's points written
+        std::int64_t measured = 0;           // the run's points measured, as far as the writer knows
     };
 
     // Writer side.
@@ -173,8 +179,9 @@ private:
             m_wake.wait_for(lock, kCommitPeriod, [&] { return m_stopping || m_flushRequests > m_flushesServed; });
             const bool stopping = m_stopping;
             const std::uint64_t requests = m_flushRequests;
+            const bool asked = stopping || requests > m_flushesServed;
             lock.unlock();
-            const std::uint64_t done = Drain();
+            const std::uint64_t done = Drain(asked);
             lock.lock();
             m_flushesServed = requests;
             m_flushed.notify_all();
@@ -189,8 +196,10 @@ private:
     void Open() {
         std::string reason;
         std::filesystem::path aside;
-        m_lastOpen = std::chrono::steady_clock::now();
-        m_db = journal::OpenDatabase(m_path, &reason, &aside);
+        m_lastTry = std::chrono::steady_clock::now();
+        // The writer lock is taken as the journal is opened: another program starting meanwhile must not take
+        // this journal's open run for an abandoned one, nor its fresh journal for a damaged one.
+        m_db = journal::OpenDatabase(m_path, &reason, &aside, &m_lock);
         if (!aside.empty()) {
             {
                 std::lock_guard lock(m_mutex);
@@ -203,76 +212,55 @@ private:
             return;
         }
         m_statements.emplace(m_db);
-        // Another program starting meanwhile must not take this journal's open run for an abandoned one.
-        m_lock = journal::HoldWriterLock(m_path);
     }
 
-    bool StartsARun(std::uint64_t tail, std::uint64_t head) const {
-        for (std::uint64_t i = tail; i < head; ++i) {
-            if (m_ring[i % kQueueEvents].kind == Event::Kind::Begin) return true;
-        }
-        return false;
-    }
-
-    bool RunAwaitsItsRow() const { return m_state.current && m_state.run == 0; }
-
-    // A journal that could not be opened is tried again when a run starts, and now and then while a run
-    // waits for its row: a folder made writable meanwhile is used from then on.
-    bool ReopenDue(std::uint64_t tail, std::uint64_t head) const {
-        return StartsARun(tail, head) ||
-               (RunAwaitsItsRow() && std::chrono::steady_clock::now() - m_lastOpen >= kReopenPeriod);
-    }
-
-    // Writes everything queued in one transaction; returns the queue position handled.
-    std::uint64_t Drain() {
+    // Takes what the ring holds into the backlog, keeping at most kBacklogPoints points there.
+    std::uint64_t TakeFromRing(bool* beginsARun) {
         const std::uint64_t tail = m_tail.load(std::memory_order_relaxed);
         const std::uint64_t head = m_head.load(std::memory_order_acquire);
-        if (tail == head && m_pendingEnds.empty() && !RunAwaitsItsRow()) return head;
-        if (!m_db && ReopenDue(tail, head)) Open();
-        if (!m_db) {
-            for (std::uint64_t i = tail; i < head; ++i) {
-                Apply(m_ring[i % kQueueEvents], false);
-                Discard(m_ring[i % kQueueEvents]);
-            }
-            m_tail.store(head, std::memory_order_release);
-            return head;
-        }
-        m_batch = Batch{m_state.run, {}, {}};
-        bool ok = journal::Execute(m_db, "BEGIN IMMEDIATE", nullptr);
-        for (const Ending& ending : m_pendingEnds) ok = ok && WriteEnd(ending);
-        // A run whose row a failed batch took with it goes on in the journal from here.
-        if (ok && RunAwaitsItsRow()) ok = WriteBegin();
         for (std::uint64_t i = tail; i < head; ++i) {
             Event& event = m_ring[i % kQueueEvents];
-            ok = Apply(event, ok);
-            Discard(event);
+            if (event.kind == Event::Kind::Begin) *beginsARun = true;
+            if (event.kind == Event::Kind::Point && m_backlogPoints >= kBacklogPoints) {
+                m_dropped.fetch_add(1, std::memory_order_relaxed);
+                m_backlogFull.store(true, std::memory_order_release);
+                continue;
+            }
+            if (event.kind == Event::Kind::Point) ++m_backlogPoints;
+            m_backlog.push_back(event);
+            event.settings = nullptr;  // the backlog owns them now
         }
         m_tail.store(head, std::memory_order_release);
-        if (ok) ok = journal::Execute(m_db, "COMMIT", nullptr);
-        if (ok) {
-            m_pendingEnds.clear();
-        } else {
-            Recover();
-        }
         return head;
     }
 
-    // A batch that could not be written is lost; the journal goes on with the next one. A run whose row
-    // was lost gets it again with the next batch that can be written, and its points from there on; the
-    // ending of a run that was already in the journal is tried again with the next batch, so a stopped
-    // run is not offered for restoring later.
-    void Recover() {
-        journal::Execute(m_db, "ROLLBACK", nullptr);
-        m_unwritable.store(true, std::memory_order_release);
-        const auto lost = [&](std::int64_t id) {
-            return std::find(m_batch.created.begin(), m_batch.created.end(), id) != m_batch.created.end();
-        };
-        if (lost(m_state.run)) m_state.run = 0;
-        if (lost(m_state.recordRun)) m_state.recordRun = 0;
-        if (m_state.current && lost(m_state.current->continues)) m_state.current->continues = 0;
-        for (const Ending& ending : m_batch.endings) {
-            if (ending.run == m_batch.openRun) m_pendingEnds.push_back(ending);
+    // Writes the backlog in one transaction; returns the queue position taken. A journal that could not be
+    // opened or written is tried again when a run starts, when asked to (Flush, the end), and otherwise
+    // after kRetryPeriod, so a journal that is away is not hammered every 200 ms.
+    std::uint64_t Drain(bool asked) {
+        bool beginsARun = false;
+        const std::uint64_t head = TakeFromRing(&beginsARun);
+        if (m_backlog.empty()) return head;
+        const bool retryDue = asked || beginsARun || std::chrono::steady_clock::now() - m_lastTry >= kRetryPeriod;
+        if (!m_db && retryDue) Open();
+        if (!m_db || (m_failing && !retryDue)) return head;
+        m_lastTry = std::chrono::steady_clock::now();
+        const State before = m_state;
+        bool ok = journal::Execute(m_db, "BEGIN IMMEDIATE", nullptr);
+        for (std::size_t i = 0; ok && i < m_backlog.size(); ++i) ok = Apply(m_backlog[i]);
+        ok = ok && WriteCounts() && journal::Execute(m_db, "COMMIT", nullptr);
+        m_failing = !ok;
+        if (!ok) {
+            // Nothing of the transaction happened: the backlog is written again, whole, by a later one.
+            journal::Execute(m_db, "ROLLBACK", nullptr);
+            m_state = before;
+            m_unwritable.store(true, std::memory_order_release);
+            return head;
         }
+        for (Event& event : m_backlog) Discard(event);
+        m_backlog.clear();
+        m_backlogPoints = 0;
+        return head;
     }
 
     void Discard(Event& event) {
@@ -280,38 +268,35 @@ private:
         event.settings = nullptr;
     }
 
-    // Follows the runs through the event whether or not the batch can still be written, so that a lost
-    // start or end never sends later points to the wrong run. Returns whether the batch is still good.
-    bool Apply(const Event& event, bool ok) {
+    bool Apply(const Event& event) {
         switch (event.kind) {
-        case Event::Kind::Point: return ok && WritePoint(event);
+        case Event::Kind::Point: return WritePoint(event);
         case Event::Kind::Begin:
-            ok = EndOpenRun(RunEnd::Stopped, ok);
-            m_state.current = OpenRun{*event.settings, event.settings->firstIndex > 0 ? m_state.recordRun : 0};
-            if (ok) return WriteBegin();
-            m_state.recordRun = 0;  // the run waits for its row
-            return false;
-        case Event::Kind::End: return EndOpenRun(event.end, ok);
-        case Event::Kind::Adopt: m_state.recordRun = event.id; return ok;
+            if (!EndOpenRun(RunEnd::Stopped, event.unixMillis)) return false;
+            m_state.current = *event.settings;
+            return WriteBegin(event.unixMillis);
+        case Event::Kind::End:
+            if (m_state.current && event.index > m_state.current->firstIndex) {
+                m_state.measured = std::max<std::int64_t>(m_state.measured, event.index - m_state.current->firstIndex);
+            }
+            return EndOpenRun(event.end, event.unixMillis);
+        case Event::Kind::Adopt: m_state.recordRun = event.id; return true;
         }
-        return ok;
+        return true;
     }
 
-    // A run that never got its row ends without one: its points were all lost with their batches.
-    bool EndOpenRun(RunEnd end, bool ok) {
-        m_state.current.reset();
-        if (m_state.run == 0) return ok;
-        const Ending ending{m_state.run, end};
-        m_batch.endings.push_back(ending);
-        m_state.run = 0;
-        return ok && WriteEnd(ending);
-    }
-
-    bool WriteEnd(const Ending& ending) {
+    bool EndOpenRun(RunEnd end, std::int64_t unixMillis) {
+        if (m_state.run == 0) {
+            m_state.current.reset();
+            return true;
+        }
+        if (!WriteCounts()) return false;
         Statement& update = m_statements->end;
         update.Reset();
-        update.Bind(1, std::string_view(RunEndName(ending.end))).Bind(2, std::string_view(journal::UtcNow()));
-        update.Bind(3, ending.run);
+        update.Bind(1, std::string_view(RunEndName(end))).Bind(2, std::string_view(journal::UtcText(unixMillis)));
+        update.Bind(3, m_state.run);
+        m_state.current.reset();
+        m_state.run = 0;
         return update.Run();
     }
 
@@ -321,23 +306,36 @@ private:
         insert.Reset();
         insert.Bind(1, m_state.run).Bind(2, event.index).Bind(3, event.time);
         for (int ch = 0; ch < kJournalChannels; ++ch) insert.Bind(4 + ch, event.values[ch]);
-        return insert.Run();
+        if (!insert.Run()) return false;
+        ++m_state.written;
+        m_state.measured = std::max<std::int64_t>(m_state.measured, event.index + 1 - m_state.current->firstIndex);
+        return true;
+    }
+
+    // How many points the open run has written and measured, in its row, once per transaction.
+    bool WriteCounts() {
+        if (m_state.run == 0) return true;
+        Statement& update = m_statements->counts;
+        update.Reset();
+        update.Bind(1, m_state.written).Bind(2, m_state.measured).Bind(3, m_state.run);
+        return update.Run();
     }
 
     // The row of the current run, its channels, and the pruning a new run brings.
-    bool WriteBegin() {
-        const RunSettings& settings = m_state.current->settings;
+    bool WriteBegin(std::int64_t unixMillis) {
+        const RunSettings& settings = *m_state.current;
+        const std::int64_t continues = settings.firstIndex > 0 ? m_state.recordRun : 0;
         Statement& insert = m_statements->run;
         insert.Reset();
-        insert.Bind(1, std::string_view(journal::UtcNow())).Bind(2, settings.interval).Bind(3, settings.upper);
-        insert.Bind(4, settings.lower).Bind(5, settings.firstIndex).Bind(6, settings.startElapsed);
-        insert.Bind(7, m_state.current->continues);
-        insert.Bind(8, settings.simulated ? 1 : 0);
+        insert.Bind(1, std::string_view(journal::UtcText(unixMillis))).Bind(2, settings.interval);
+        insert.Bind(3, settings.upper).Bind(4, settings.lower).Bind(5, settings.firstIndex);
+        insert.Bind(6, settings.startElapsed).Bind(7, continues).Bind(8, settings.simulated ? 1 : 0);
         if (!insert.Run()) return false;
         const std::int64_t id = sqlite3_last_insert_rowid(m_db);
-        m_batch.created.push_back(id);
         m_state.run = id;
         m_state.recordRun = id;
+        m_state.written = 0;
+        m_state.measured = 0;
         Statement& channel = m_statements->channel;
         for (int ch = 0; ch < kJournalChannels; ++ch) {
             channel.Reset();
@@ -348,23 +346,36 @@ private:
         return Prune(id);
     }
 
-    // Removes the oldest runs beyond the limits, sparing the runs the new run's record holds and the runs
-    // that await an answer (they still count against the limits).
-    bool Prune(std::int64_t newest) {
-        std::vector<std::int64_t> spared;
-        for (std::int64_t id = newest; id != 0;) {
-            spared.push_back(id);
-            Statement link(m_db, "SELECT continues FROM run WHERE id = ?1 AND continues < id");
-            link.Bind(1, id);
-            id = link.Step() ? link.Int(0) : 0;
-        }
-        Statement runs(m_db, "SELECT id, ending IN ('open', 'signal') AND NOT answered FROM run ORDER BY id");
-        std::vector<std::int64_t> all;
+    // The runs to keep whatever the limits say: the new run and each run that awaits an answer, with every
+    // run whose points their records hold (a restore needs them all).
+    bool SparedRuns(std::int64_t newest, std::vector<std::int64_t>* all, std::vector<std::int64_t>* spared) {
+        Statement runs(m_db, "SELECT id, continues, ending IN ('open', 'signal') AND NOT answered FROM run ORDER BY id");
+        std::vector<std::int64_t> continues;
+        std::vector<std::int64_t> roots{newest};
         while (runs.Step()) {
-            all.push_back(runs.Int(0));
-            if (runs.Int(1) != 0) spared.push_back(runs.Int(0));
+            all->push_back(runs.Int(0));
+            continues.push_back(runs.Int(1));
+            if (runs.Int(2) != 0) roots.push_back(runs.Int(0));
         }
         if (!runs.Done()) return false;
+        const auto continued = [&](std::int64_t id) -> std::int64_t {
+            const auto at = std::lower_bound(all->begin(), all->end(), id);
+            if (at == all->end() || *at != id) return 0;
+            const std::int64_t earlier = continues[static_cast<std::size_t>(at - all->begin())];
+            return earlier < id ? earlier : 0;  // each link points back, so a damaged journal cannot loop
+        };
+        for (std::int64_t id : roots) {
+            for (; id != 0; id = continued(id)) spared->push_back(id);
+        }
+        return true;
+    }
+
+    // Removes the oldest runs beyond the limits, sparing the runs SparedRuns names (they still count against
+    // the limits).
+    bool Prune(std::int64_t newest) {
+        std::vector<std::int64_t> all;
+        std::vector<std::int64_t> spared;
+        if (!SparedRuns(newest, &all, &spared)) return false;
         std::size_t kept = all.size();
         for (std::int64_t id : all) {
             const bool tooMany = kept > static_cast<std::size_t>(std::max(m_limits.maxRuns, 1));
@@ -393,14 +404,16 @@ private:
             : point(db, "INSERT OR REPLACE INTO point(run, idx, time, v0, v1, v2, v3, v4, v5, v6, v7)"
                         " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"),
               run(db, "INSERT INTO run(started, interval, upper, lower, first_index, start_elapsed, continues,"
-                      " simulated) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
+                      " simulated, points_written, points_measured) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0, 0)"),
               channel(db, "INSERT INTO run_channel(run, ch, present, control_volt, serial, record_volt)"
                           " VALUES(?1, ?2, ?3, ?4, ?5, ?6)"),
-              end(db, "UPDATE run SET ending = ?1, ended = ?2 WHERE id = ?3 AND ending = 'open'") {}
+              end(db, "UPDATE run SET ending = ?1, ended = ?2 WHERE id = ?3 AND ending = 'open'"),
+              counts(db, "UPDATE run SET points_written = ?1, points_measured = ?2 WHERE id = ?3") {}
         Statement point;
         Statement run;
         Statement channel;
         Statement end;
+        Statement counts;
     };
 
     const std::filesystem::path m_path;
@@ -414,10 +427,12 @@ private:
     bool m_behindPending = false;
     bool m_behindSaid = false;
     bool m_unwritableSaid = false;
+    int m_measuredEnd = 0;  // the highest index handed over in this run + 1
     std::atomic<std::uint64_t> m_dropped{0};
 
     // Shared.
     std::atomic<bool> m_unwritable{false};
+    std::atomic<bool> m_backlogFull{false};
     std::atomic<bool> m_setAside{false};
     std::filesystem::path m_setAsidePath;  // under m_mutex
     std::mutex m_mutex;
@@ -429,12 +444,13 @@ private:
 
     // Writer side only.
     sqlite3* m_db = nullptr;
-    std::chrono::steady_clock::time_point m_lastOpen;
+    std::chrono::steady_clock::time_point m_lastTry;
+    bool m_failing = false;
     int m_lock = -1;
     std::optional<Statements> m_statements;
     State m_state;
-    Batch m_batch;
-    std::vector<Ending> m_pendingEnds;
+    std::vector<Event> m_backlog;
+    std::size_t m_backlogPoints = 0;
 
     std::thread m_thread;  // last, so it starts after everything above is ready
 };

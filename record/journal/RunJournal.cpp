@@ -18,23 +18,43 @@ namespace {
 
 // What the columns are called in a journal of the given schema: version 1 knew an answered run only by its
 // ending, journaled the record's control voltages as the channels', and did not mark simulated runs.
+// Version 2 did not count a run's points in its row.
 struct Columns {
     const char* answered;
     const char* recordVolt;
     const char* simulated;
+    const char* written;
+    const char* measured;
 };
 
 Columns ColumnsOf(int version) {
-    if (version == 1) return {"(ending = 'interrupted')", "control_volt", "0"};
-    return {"answered", "COALESCE(record_volt, control_volt)", "simulated"};
+    if (version == 1) return {"(ending = 'interrupted')", "control_volt", "0", "NULL", "NULL"};
+    if (version == 2) return {"answered", "COALESCE(record_volt, control_volt)", "simulated", "NULL", "NULL"};
+    return {"answered", "COALESCE(record_volt, control_volt)", "simulated", "points_written", "points_measured"};
 }
 
 // Counting a run's points reads every one of them: a restore, which reads them anyway, does not count.
+// The highest index is found in the points' key without reading them.
 std::string RunQuery(const Columns& columns, const std::string& tail, PointCount count) {
-    const char* points = count == PointCount::Counted ? "(SELECT COUNT(*) FROM point WHERE point.run = run.id)" : "-1";
+    const bool counted = count == PointCount::Counted;
+    const char* points = counted ? "(SELECT COUNT(*) FROM point WHERE point.run = run.id)" : "-1";
+    const char* highest = counted ? "(SELECT MAX(idx) FROM point WHERE point.run = run.id)" : "NULL";
     return std::string("SELECT id, started, ended, ending, interval, upper, lower, first_index, start_elapsed, "
                        "continues, ") +
-           points + ", " + columns.answered + ", " + columns.simulated + " FROM run " + tail;
+           points + ", " + columns.answered + ", " + columns.simulated + ", " + highest + ", " + columns.written +
+           ", " + columns.measured + " FROM run " + tail;
+}
+
+// What a counted run lacks: the points it measured (as its row says, or at least up to its highest index)
+// beyond those the journal holds; and those it wrote (as its row says) beyond those it holds.
+void CountMissing(const Statement& row, RunInfo& run) {
+    if (!row.IsNull(14)) run.written = row.Int(14);
+    if (!row.IsNull(15)) run.measured = row.Int(15);
+    if (run.points < 0) return;
+    std::int64_t measured = row.IsNull(15) ? 0 : row.Int(15);
+    if (!row.IsNull(13)) measured = std::max(measured, row.Int(13) + 1 - run.settings.firstIndex);
+    run.missing = std::max<std::int64_t>(0, measured - run.points);
+    run.damaged = std::max<std::int64_t>(0, run.written - run.points);
 }
 
 RunInfo ReadRunRow(const Statement& row) {
@@ -52,6 +72,7 @@ RunInfo ReadRunRow(const Statement& row) {
     run.points = row.Int(10);
     run.answered = row.Int(11) != 0;
     run.settings.simulated = row.Int(12) != 0;
+    CountMissing(row, run);
     return run;
 }
 
@@ -173,6 +194,25 @@ void StoreValues(CTestZorDoc& doc, int index, const double (&values)[kJournalCha
     for (int ch = 0; ch < kJournalChannels; ++ch) doc.m_dValue[ch][index] = values[ch];
 }
 
+// Every index below count that no point filled holds NaN, and so does its time stamp where stamps are
+// filled: a missing point must never read as a measured 0.0 µA at 0.00 s. The ranges go to *gaps.
+void MarkMissing(CTestZorDoc& doc, const std::vector<bool>& filled, int count, bool withTimes, RunGaps* gaps) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int index = 0; index < count; ++index) {
+        if (filled[static_cast<std::size_t>(index)]) continue;
+        for (int ch = 0; ch < kJournalChannels; ++ch) {
+            doc.m_dValue[ch][index] = nan;
+            if (withTimes) doc.m_dTime[ch][index] = nan;
+        }
+        ++gaps->missingPoints;
+        if (!gaps->missing.empty() && gaps->missing.back().second == index - 1) {
+            gaps->missing.back().second = index;
+        } else {
+            gaps->missing.emplace_back(index, index);
+        }
+    }
+}
+
 // Points read between two reports of progress.
 constexpr std::int64_t kPointsPerStep = 16384;
 
@@ -191,6 +231,19 @@ const char* RunEndName(RunEnd end) {
 }
 
 bool AwaitsAnswer(RunEnd end) { return end == RunEnd::Open || end == RunEnd::Signalled; }
+
+std::string MissingRangesText(const RunGaps& gaps, std::size_t ranges) {
+    std::string text;
+    for (std::size_t i = 0; i < gaps.missing.size(); ++i) {
+        if (i == ranges) return text + ", ...";
+        if (!text.empty()) text += ", ";
+        const auto [first, last] = gaps.missing[i];
+        // Points as the operator counts them, from 1, like the CSV's lines.
+        text += std::to_string(first + 1);
+        if (last != first) text += "-" + std::to_string(last + 1);
+    }
+    return text;
+}
 
 std::filesystem::path RunJournal::DefaultPath() {
     // Only an absolute XDG_STATE_HOME counts; a relative one is to be ignored.
@@ -243,15 +296,17 @@ std::optional<RunInfo> RunJournal::FindRun(std::int64_t id, std::string* error, 
 bool RunJournal::WriterActive() const { return journal::WriterLockHeld(m_path); }
 
 std::optional<RunInfo> RunJournal::UnfinishedRun(std::string* error) {
+    // A run that ended before its first point has nothing to restore.
     const std::string tail = std::string("WHERE ending IN ('open', 'signal') AND NOT ") +
-                             ColumnsOf(m_version).answered + " ORDER BY id DESC LIMIT 1";
+                             ColumnsOf(m_version).answered +
+                             " AND EXISTS (SELECT 1 FROM point WHERE point.run = run.id) ORDER BY id DESC LIMIT 1";
     std::vector<RunInfo> runs = QueryRuns(m_db, m_version, tail, nullptr, error);
     if (runs.empty()) return std::nullopt;
     return std::move(runs.front());
 }
 
 bool RunJournal::LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed, std::string* error,
-                         LoadTarget target, const StepProgress& progress) {
+                         LoadTarget target, const StepProgress& progress, RunGaps* gaps) {
     // One read transaction, so the writer cannot change the runs between the run rows and their points.
     if (!journal::Execute(m_db, "BEGIN", error)) return false;
     std::vector<RunInfo> chain;
@@ -262,8 +317,12 @@ bool RunJournal::LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed,
     const bool withTimes = target != LoadTarget::ScratchValues;
     const std::int64_t most = ok && (!straight || progress) ? static_cast<std::int64_t>(PointsAtMost(m_db, chain)) : 0;
     if (ok && !straight) points.reserve(static_cast<std::size_t>(most));
+    std::vector<bool> filled(CTestZorDoc::kMaxPoints, false);
     std::int64_t read = 0;
+    std::int64_t readOfRun = 0;
     const auto keep = [&](int index, double time, const double (&values)[kJournalChannels]) {
+        filled[static_cast<std::size_t>(index)] = true;
+        ++readOfRun;
         if (!straight) {
             StoredPoint& point = points.emplace_back();
             point.index = index;
@@ -276,7 +335,13 @@ bool RunJournal::LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed,
         }
         return ++read % kPointsPerStep != 0 || !progress || progress(read, std::max(read, most));
     };
-    for (std::size_t i = 0; ok && i < chain.size(); ++i) ok = ReadPoints(m_db, chain[i].id, keep, &span, error);
+    std::int64_t damaged = 0;
+    for (std::size_t i = 0; ok && i < chain.size(); ++i) {
+        readOfRun = 0;
+        ok = ReadPoints(m_db, chain[i].id, keep, &span, error);
+        // Fewer points than the row says were written: pages of the journal were lost or damaged.
+        if (ok && chain[i].written > readOfRun) damaged += chain[i].written - readOfRun;
+    }
     journal::Execute(m_db, "COMMIT", nullptr);
     if (!ok) return false;
     if (progress) progress(std::max(read, most), std::max(read, most));
@@ -293,12 +358,25 @@ bool RunJournal::LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed,
                                         [&](const RunInfo& run) { return run.settings.firstIndex <= span.lastIndex; });
         elapsed += (owner != chain.rend() ? owner->settings : newest.settings).interval;
     }
+    // Points the run measured at its end that the journal never got are missing too, not cut off unsaid.
+    if (newest.measured > 0) {
+        const auto measuredEnd = static_cast<int>(std::clamp<std::int64_t>(
+            newest.settings.firstIndex + newest.measured, 0, CTestZorDoc::kMaxPoints));
+        if (measuredEnd > count) {
+            elapsed += (measuredEnd - count) * newest.settings.interval;
+            count = measuredEnd;
+        }
+    }
+    RunGaps found;
+    found.damagedPoints = damaged;
+    MarkMissing(doc, filled, count, withTimes, &found);
     doc.m_nCount = count;
     doc.m_dInterval = newest.settings.interval;
     doc.m_dUpper = newest.settings.upper;
     doc.m_dLower = newest.settings.lower;
     std::copy(std::begin(newest.settings.recordVolt), std::end(newest.settings.recordVolt), doc.m_dControlVolt);
     if (nextElapsed) *nextElapsed = elapsed;
+    if (gaps) *gaps = std::move(found);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LoadTarget.h"
@@ -69,6 +70,13 @@ struct RunInfo {
     std::string ended;    // UTC, ISO 8601; empty while open
     RunEnd end = RunEnd::Open;
     std::int64_t points = 0;     // point rows journaled for this run; -1 when not counted
+    // Counted runs only: points the run measured that the journal does not hold (a gap left by a queue
+    // that was full, a process that died while the journal could not be written, or damage), and of them
+    // the points the journal wrote but no longer holds (damage). 0 for none or when not counted.
+    std::int64_t missing = 0;
+    std::int64_t damaged = 0;
+    std::int64_t written = -1;   // points the writer committed, as the run's row says; -1 unknown (older journals)
+    std::int64_t measured = -1;  // points the run measured, as far as its row knows; -1 unknown (older journals)
     std::int64_t continues = 0;  // the run whose points the record already held at the start; 0 none
     bool answered = false;       // the operator restored or declined it after it did not end
     RunSettings settings;
@@ -77,6 +85,19 @@ struct RunInfo {
     // start-up offers it, and the journal keeps it whatever its limits say.
     bool AwaitsAnswer() const { return zor::AwaitsAnswer(end) && !answered; }
 };
+
+// What a load found missing: indexes of the record it could not fill from the journal (given the value NaN,
+// and the time stamp NaN where stamps are filled, so that nothing looks measured that was not), and the
+// runs whose rows say they wrote more points than the journal holds.
+struct RunGaps {
+    std::vector<std::pair<int, int>> missing;  // [first, last] index ranges, in order
+    std::int64_t missingPoints = 0;
+    std::int64_t damagedPoints = 0;            // written but not found; the journal is damaged
+    bool Complete() const { return missingPoints == 0 && damagedPoints == 0; }
+};
+
+// "1-29, 40, 51-60" (at most `ranges` ranges, then ", ...").
+std::string MissingRangesText(const RunGaps& gaps, std::size_t ranges = 8);
 
 // How much the journal keeps: runs beyond either limit are removed, oldest first, when a run starts.
 // The runs whose points the newest run's record holds, and the runs that await an answer, are never
@@ -128,9 +149,11 @@ public:
     // continues at their own indexes; m_nCount. *nextElapsed (may be null) gets the time stamp the next
     // point would have had. The record is left as it was when this fails.
     // progress is told the points read of about all of them, now and then; when it returns false the load
-    // stops and fails as any other failure does.
+    // stops and fails as any other failure does. *gaps (may be null) says which points the journal lacked;
+    // the load succeeds with them missing, and the caller says so.
     bool LoadRun(std::int64_t id, CTestZorDoc& doc, double* nextElapsed, std::string* error = nullptr,
-                 LoadTarget target = LoadTarget::KeepOnFailure, const StepProgress& progress = {});
+                 LoadTarget target = LoadTarget::KeepOnFailure, const StepProgress& progress = {},
+                 RunGaps* gaps = nullptr);
 
     // The operator restored or declined the run: it is not offered again, and a run still open or cut
     // short by a signal is recorded as interrupted (keeping the time a signal ended it).

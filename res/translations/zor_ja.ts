@@ -350,18 +350,8 @@ Please verify that the correct path and file name are given.</source>
         <translation>測定ジャーナルから測定を復元しています...</translation>
     </message>
     <message>
-        <source>The run journal cannot be written; the measurement goes on without it.</source>
-        <translation>測定ジャーナルに書き込めません。測定はジャーナルなしで続きます。</translation>
-    </message>
-    <message>
         <source>The disk cannot keep up with the run journal: points are missing from it (the record keeps them).</source>
         <translation>ディスクの書き込みが測定ジャーナルに追いつきません。ジャーナルに欠けている測定点があります (記録には残っています)。</translation>
-    </message>
-    <message>
-        <source>A measurement did not end (started %1, %2 points in the run journal).
-Restore its points into the record?</source>
-        <translation>終了していない測定があります (開始 %1、測定ジャーナルに %2 点)。
-その測定点を記録に復元しますか？</translation>
     </message>
     <message>
         <source>The run journal was damaged. It is kept as
@@ -388,6 +378,34 @@ and a new run journal was started.</source>
 %1</source>
         <translation>測定ジャーナルから測定を復元できませんでした:
 %1</translation>
+    </message>
+    <message>
+        <source>A measurement did not end (started %1, %2 points in the run journal).</source>
+        <translation>終了していない測定があります (開始 %1、測定ジャーナルに %2 点)。</translation>
+    </message>
+    <message>
+        <source>%1 of its points are not in the run journal; the record will hold no value for them.</source>
+        <translation>そのうち %1 点は測定ジャーナルにありません。記録ではそれらの点に値が入りません。</translation>
+    </message>
+    <message>
+        <source>The run journal is damaged: %1 points it wrote are gone.</source>
+        <translation>測定ジャーナルが破損しています: 書き込まれた %1 点が失われています。</translation>
+    </message>
+    <message>
+        <source>Restore its points into the record?</source>
+        <translation>その測定点を記録に復元しますか？</translation>
+    </message>
+    <message>
+        <source>%1 of the %2 points are not in the run journal: %3.</source>
+        <translation>%2 点のうち %1 点は測定ジャーナルにありません: %3。</translation>
+    </message>
+    <message>
+        <source>The record holds no value for them (NaN), and a CSV leaves them out.</source>
+        <translation>記録ではそれらの点に値がなく (NaN)、CSV には書き出されません。</translation>
+    </message>
+    <message>
+        <source>The run journal cannot be written now; the measurement goes on, and its points go to the journal once it can be written again.</source>
+        <translation>測定ジャーナルに今は書き込めません。測定は続き、書き込めるようになった時点でその点をジャーナルに書き込みます。</translation>
     </message>
 </context>
 <context>
@@ -648,10 +666,6 @@ t</source>
         <translation>zor-cli runs が表示する測定番号。</translation>
     </message>
     <message>
-        <source>the run journal %1 cannot be written; the measurement goes on without it</source>
-        <translation>測定ジャーナル %1 に書き込めません。測定はジャーナルなしで続きます</translation>
-    </message>
-    <message>
         <source>the disk cannot keep up with the run journal %1: points are missing from it (the files written keep them)</source>
         <translation>ディスクの書き込みが測定ジャーナル %1 に追いつきません。ジャーナルに欠けている測定点があります (書き出したファイルには残っています)</translation>
     </message>
@@ -742,6 +756,30 @@ t</source>
     <message>
         <source>%1 of about %2 points read (%3 %)</source>
         <translation>約 %2 点中 %1 点を読み込みました (%3 %)</translation>
+    </message>
+    <message>
+        <source>the run journal %1 cannot be written now; the measurement goes on, and its points go to the journal once it can be written again</source>
+        <translation>測定ジャーナル %1 に今は書き込めません。測定は続き、書き込めるようになった時点でその点をジャーナルに書き込みます</translation>
+    </message>
+    <message>
+        <source>the record file holds NaN for them</source>
+        <translation>測定記録ファイルではそれらの点は NaN です</translation>
+    </message>
+    <message>
+        <source>the CSV leaves them out</source>
+        <translation>CSV には書き出しません</translation>
+    </message>
+    <message>
+        <source>run %1: %2 of its %3 points are not in the run journal (points %4); %5</source>
+        <translation>測定 %1: %3 点のうち %2 点が測定ジャーナルにありません (点 %4)。%5</translation>
+    </message>
+    <message>
+        <source>run %1: the run journal is damaged: %2 points it wrote are gone</source>
+        <translation>測定 %1: 測定ジャーナルが破損しています: 書き込まれた %2 点が失われています</translation>
+    </message>
+    <message>
+        <source>%1: the run journal is damaged: %2 points its runs wrote are gone</source>
+        <translation>%1: 測定ジャーナルが破損しています: 測定が書き込んだ %2 点が失われています</translation>
     </message>
 </context>
 <context>

@@ -334,6 +334,62 @@ private slots:
         QVERIFY(runs[0].answered);
     }
 
+    // A restore takes about a second per million points. A kill or a power cut in that second must leave
+    // the run to be offered again, not settled as answered with nothing restored; a run that ended before
+    // its first point has nothing to offer.
+    void restoreCutShortByAKillIsOfferedAgain() {
+        constexpr int kPoints = 1000000;
+        {
+            zor::JournalWriter writer(m_journalPath.toStdString());
+            writer.BeginRun(zor::RunSettings{});
+            writer.EndRun(zor::RunEnd::Signalled);  // no point: never offered
+            zor::RunSettings run;
+            run.present[0] = true;
+            run.interval = 0.1;
+            writer.BeginRun(run);
+            double values[8] = {};
+            for (int index = 0; index < kPoints; ++index) {
+                values[0] = index;
+                writer.AddPoint(index, index * 0.1, values);
+                if (index % 4096 == 4095) writer.Flush();  // the queue holds 8192
+            }
+            writer.Flush();
+        }
+        auto journal = zor::RunJournal::OpenForReading(m_journalPath.toStdString(), nullptr);
+        QVERIFY(journal);
+        const std::optional<zor::RunInfo> offered = journal->UnfinishedRun();
+        QVERIFY(offered);
+        QCOMPARE(offered->points, std::int64_t{kPoints});
+        journal.reset();
+
+        QTemporaryDir home;
+        QProcess probe;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), m_profile->StateFolder());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        probe.setProcessEnvironment(environment);
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        probe.start(QStringLiteral(ZOR_RESTORE_PROBE), {});
+        QVERIFY2(probe.waitForStarted(), qPrintable(probe.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(probe.canReadLine() || probe.state() != QProcess::Running, 120000);
+        QCOMPARE(probe.readLine(), QByteArray("answered\n"));
+        // Well inside the restore of a million points.
+        QTest::qWait(100);
+        ::kill(static_cast<pid_t>(probe.processId()), SIGKILL);
+        QVERIFY(probe.waitForFinished());
+        QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(!probe.readAll().contains("started"), "the restore ended before the kill: the test proves nothing");
+
+        journal = zor::RunJournal::OpenForReading(m_journalPath.toStdString(), nullptr);
+        QVERIFY(journal);
+        const std::optional<zor::RunInfo> again = journal->UnfinishedRun();
+        QVERIFY(again);
+        QCOMPARE(again->id, offered->id);
+        QVERIFY(!again->answered);
+    }
+
     // Stop, Clear and a normal exit each end the run; none is offered at the next start.
     void stopClearAndExitEndTheRun() {
         QTemporaryDir out;
@@ -458,7 +514,7 @@ private slots:
                  qPrintable(operatorAtTheBench.questions[0]));
         QCOMPARE(operatorAtTheBench.defaultButtonText, QStringLiteral("復元する"));
         QCOMPARE(operatorAtTheBench.escapeButtonText, QStringLiteral("復元しない"));
-        QCOMPARE(notice, QStringLiteral("測定ジャーナルに書き込めません。測定はジャーナルなしで続きます。"));
+        QCOMPARE(notice, QStringLiteral("測定ジャーナルに今は書き込めません。測定は続き、書き込めるようになった時点でその点をジャーナルに書き込みます。"));
     }
 
 private:

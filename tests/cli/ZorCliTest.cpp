@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <algorithm>
 #include <chrono>
@@ -306,7 +308,9 @@ TEST_F(ZorCli, MeasureJournalsItsRunForRunsAndRecover) {
     ASSERT_EQ(RunZorCli({"measure", "--simulate=" + kFixedBench, "--interval", "0.1", "--points", "5", "-o", In("d.csv")},
                         {"XDG_STATE_HOME=" + In("not-a-folder")}, nullptr, &err),
               0);
-    EXPECT_EQ(err, "zor-cli: the run journal " + blocked + " cannot be written; the measurement goes on without it\n");
+    EXPECT_EQ(err, "zor-cli: the run journal " + blocked +
+                       " cannot be written now; the measurement goes on, and its points go to the journal once it "
+                       "can be written again\n");
     EXPECT_EQ(ReadFile(dir / "d.csv"), measured);
 }
 
@@ -479,9 +483,67 @@ TEST_F(ZorCli, RunsAndRecoverReadTheJournalAsItIs) {
     EXPECT_EQ(out.substr(0, 3), "0  ") << out;
     EXPECT_NE(out.find("3 points  open  simulated  kept until restored or declined\n"), std::string::npos) << out;
     ASSERT_EQ(RunZorCli({"runs", "--json"}, {}, &out, &err), 0) << err;
-    EXPECT_NE(out.find("\"end\":\"open\",\"kept\":true,\"simulated\":true}"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"end\":\"open\",\"kept\":true,\"simulated\":true,"), std::string::npos) << out;
     ASSERT_EQ(RunZorCli({"recover", "0", "-o", In("b.csv")}, {}, &out, &err), 0) << err;
     EXPECT_EQ(ReadFile(dir / "b.csv"), ReadFile(dir / "a.csv"));
+}
+
+// Points the journal lacks are never written as measured: runs says how many, recover leaves them out of
+// a CSV and stores NaN in a record file, names them, and exits 4. A run that lost points it had written
+// (damage SQLite did not notice) makes runs exit 3.
+TEST_F(ZorCli, RunsAndRecoverSayWhichPointsTheJournalLacks) {
+    const fs::path journal = dir / "state" / "Zor" / "journal.sqlite3";
+    std::string out;
+    std::string err;
+    ASSERT_EQ(RunZorCli({"measure", "--simulate=" + kFixedBench, "--interval", "0.1", "--points", "10", "-o",
+                         In("a.csv")},
+                        {}, nullptr, &err),
+              0)
+        << err;
+    const std::string measured = ReadFile(dir / "a.csv");
+    std::string expected;  // a.csv without its lines 4 to 6
+    for (std::size_t line = 0, at = 0; at < measured.size(); ++line) {
+        const std::size_t end = measured.find('\n', at) + 1;
+        if (line < 3 || line > 5) expected += measured.substr(at, end - at);
+        at = end;
+    }
+    struct Case {
+        const char* name;
+        const char* sql;
+        int runsExit;
+        const char* runsSays;
+        const char* recoverSays;
+    };
+    const Case cases[] = {
+        {"a gap the writer knew of", "DELETE FROM point WHERE idx BETWEEN 3 AND 5; UPDATE run SET points_written = 7", 0,
+         "7 points (3 missing)  stop  simulated\n",
+         "zor-cli: run 1: 3 of its 10 points are not in the run journal (points 4-6); the CSV leaves them out\n"},
+        {"points lost to damage", "DELETE FROM point WHERE idx BETWEEN 3 AND 5", 3,
+         "7 points (3 missing)  stop  damaged  simulated\n",
+         "zor-cli: run 1: 3 of its 10 points are not in the run journal (points 4-6); the CSV leaves them out\n"
+         "zor-cli: run 1: the run journal is damaged: 3 points it wrote are gone\n"},
+    };
+    const std::string pristine = ReadFile(journal);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Sql(journal, c.sql), "");
+        EXPECT_EQ(RunZorCli({"runs"}, {}, &out, &err), c.runsExit) << err;
+        EXPECT_TRUE(out.ends_with(c.runsSays)) << out;
+        ASSERT_EQ(RunZorCli({"recover", "1", "-o", In("b.csv")}, {}, &out, &err), 4);
+        EXPECT_EQ(err, c.recoverSays);
+        EXPECT_EQ(ReadFile(dir / "b.csv"), expected);
+        ASSERT_EQ(RunZorCli({"recover", "1", "-o", In("b.kelzord")}, {}, &out, &err), 4);
+        EXPECT_NE(err.find("(points 4-6); the record file holds NaN for them\n"), std::string::npos) << err;
+        const std::string record = ReadFile(dir / "b.kelzord");
+        ASSERT_EQ(record.size(), 92u + 8 * 8 * 10);
+        for (int point = 0; point < 10; ++point) {
+            double value = 0.0;
+            std::memcpy(&value, record.data() + 92 + 8 * point, sizeof value);  // output 1's values come first
+            EXPECT_EQ(std::isnan(value), point >= 3 && point <= 5) << point;
+        }
+        // Back to the whole run for the next case.
+        std::ofstream(journal, std::ios::binary | std::ios::trunc) << pristine;
+    }
 }
 
 // Seen: "-o n$'\\xff'.kelzord" wrote n\xEF\xBF\xBD.kelzord (the replacement character's UTF-8), and info

@@ -493,8 +493,10 @@ TEST_F(JournalTest, ReadOnlyFileSystemIsSaidOnce) {
     ExpectUnwritableOnce(writer);
 }
 
-TEST_F(JournalTest, FullDiskIsSaidOnceKeepsWhatWasCommittedAndGoesOnWhenThereIsRoomAgain) {
-    SmallFileSystem small(dir.Path() / "state", "size=512k");
+// The points written while the disk was full are not lost: the writer keeps them and writes them once
+// there is room again, so the journal holds the whole run and says nothing is missing.
+TEST_F(JournalTest, FullDiskIsSaidOnceAndLosesNothingOnceThereIsRoomAgain) {
+    SmallFileSystem small(dir.Path() / "state", "size=2m");
     if (!small.Mounted()) GTEST_SKIP() << "cannot mount a file system here";
     const fs::path filler = dir.Path() / "state" / "filler";
     JournalWriter writer(path);
@@ -523,11 +525,13 @@ TEST_F(JournalTest, FullDiskIsSaidOnceKeepsWhatWasCommittedAndGoesOnWhenThereIsR
     const std::vector<RunInfo> runs = journal->ListRuns();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].end, RunEnd::Stopped);
-    EXPECT_GE(runs[0].points, 110);
-    ASSERT_TRUE(journal->LoadRun(runs[0].id, *doc, nullptr));
+    EXPECT_EQ(runs[0].points, 3010);
+    EXPECT_EQ(runs[0].missing, 0);
+    RunGaps gaps;
+    ASSERT_TRUE(journal->LoadRun(runs[0].id, *doc, nullptr, nullptr, LoadTarget::KeepOnFailure, {}, &gaps));
+    EXPECT_TRUE(gaps.Complete());
     EXPECT_EQ(doc->m_nCount, 3010);
-    ExpectPoints(*doc, 0, 100);
-    ExpectPoints(*doc, 3000, 3010);
+    ExpectPoints(*doc, 0, 3010);
 }
 
 // Another connection holds the journal locked, so the writer cannot take anything for a while: points
@@ -555,6 +559,128 @@ TEST_F(JournalTest, WriterThatCannotKeepUpLeavesPointsOutInsteadOfWaiting) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].points + static_cast<std::int64_t>(writer.DroppedPoints()), kPoints);
     EXPECT_EQ(runs[0].end, RunEnd::Stopped);
+    // The run's row knows what it measured, so the points left out are said, also those at its end.
+    EXPECT_EQ(runs[0].missing, static_cast<std::int64_t>(writer.DroppedPoints()));
+    EXPECT_EQ(runs[0].damaged, 0);
+
+    // A restore gives every point it has and no value for the others: never a 0.0 µA at 0.00 s.
+    RunGaps gaps;
+    ASSERT_TRUE(journal->LoadRun(runs[0].id, *doc, nullptr, nullptr, LoadTarget::KeepOnFailure, {}, &gaps));
+    EXPECT_EQ(gaps.damagedPoints, 0);
+    std::int64_t missing = 0;
+    for (int index = 0; index < doc->m_nCount; ++index) {
+        if (std::isnan(doc->m_dTime[0][index])) {
+            ++missing;
+            for (int ch = 0; ch < kJournalChannels; ++ch) ASSERT_TRUE(std::isnan(doc->m_dValue[ch][index]));
+        } else {
+            for (int ch = 0; ch < kJournalChannels; ++ch) ASSERT_TRUE(SameBits(doc->m_dValue[ch][index], Value(index, ch)));
+        }
+    }
+    EXPECT_EQ(missing, gaps.missingPoints);
+    EXPECT_EQ(gaps.missingPoints + runs[0].points, doc->m_nCount);
+    EXPECT_FALSE(MissingRangesText(gaps).empty());
+}
+
+// Another program pruning under its own limits keeps the run a kept, unanswered run continues: restoring
+// that run needs the points its record already held.
+TEST_F(JournalTest, PruningKeepsEveryRunThatAKeptRunContinues) {
+    {
+        JournalWriter writer(path);
+        writer.BeginRun(Settings(1.0));
+        AddPoints(writer, 0, 30, 1.0, 0.0);
+        writer.EndRun(RunEnd::Stopped);
+        writer.BeginRun(Settings(1.0, 30, 30.0));  // continues the first; left open, as a kill leaves it
+        AddPoints(writer, 30, 40, 1.0, 30.0);
+        writer.Flush();
+    }
+    {
+        JournalWriter other(path, JournalLimits{1, JournalLimits{}.maxBytes});
+        for (int run = 0; run < 3; ++run) {
+            other.BeginRun(Settings(1.0));
+            AddPoints(other, 0, 2, 1.0, 0.0);
+            other.EndRun(RunEnd::Stopped);
+        }
+    }
+    auto journal = OpenJournal(path);
+    const std::optional<RunInfo> waiting = journal->UnfinishedRun();
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->continues, waiting->id - 1);
+    RunGaps gaps;
+    ASSERT_TRUE(journal->LoadRun(waiting->id, *doc, nullptr, nullptr, LoadTarget::KeepOnFailure, {}, &gaps));
+    EXPECT_TRUE(gaps.Complete()) << MissingRangesText(gaps);
+    EXPECT_EQ(doc->m_nCount, 40);
+    ExpectPoints(*doc, 0, 40);
+}
+
+// A run whose earlier run is gone (pruned by an older version, or deleted by hand) is restored with the
+// points it has; the record holds NaN, never 0.0, for the others, and the load says which they are.
+TEST_F(JournalTest, RestoreSaysWhichPointsTheJournalLacks) {
+    {
+        JournalWriter writer(path);
+        writer.BeginRun(Settings(1.0));
+        AddPoints(writer, 0, 30, 1.0, 0.0);
+        writer.EndRun(RunEnd::Stopped);
+        writer.BeginRun(Settings(1.0, 30, 30.0));
+        AddPoints(writer, 30, 40, 1.0, 30.0);
+        writer.Flush();
+    }
+    RunSql(path, "DELETE FROM point WHERE run = 1; DELETE FROM run_channel WHERE run = 1; DELETE FROM run WHERE id = 1");
+    auto journal = OpenJournal(path);
+    RunGaps gaps;
+    ASSERT_TRUE(journal->LoadRun(2, *doc, nullptr, nullptr, LoadTarget::KeepOnFailure, {}, &gaps));
+    EXPECT_EQ(doc->m_nCount, 40);
+    EXPECT_EQ(gaps.missingPoints, 30);
+    EXPECT_EQ(gaps.damagedPoints, 0);
+    EXPECT_EQ(MissingRangesText(gaps), "1-30");
+    for (int index = 0; index < 30; ++index) {
+        for (int ch = 0; ch < kJournalChannels; ++ch) {
+            ASSERT_TRUE(std::isnan(doc->m_dValue[ch][index]));
+            ASSERT_TRUE(std::isnan(doc->m_dTime[ch][index]));
+        }
+    }
+    ExpectPoints(*doc, 30, 40);
+}
+
+// Damage that SQLite reads without noticing (a page that claims fewer rows than it holds) is noticed
+// from the run's own row, which says how many points were written: listed and restored as damaged.
+TEST_F(JournalTest, RunThatLostPointsToDamageIsSaidToBeDamaged) {
+    {
+        JournalWriter writer(path);
+        writer.BeginRun(Settings(1.0));
+        AddPoints(writer, 0, 400, 1.0, 0.0);
+        writer.EndRun(RunEnd::Stopped);
+    }
+    ASSERT_FALSE(fs::exists(path.string() + "-wal"));  // everything is in the file itself
+    // The first leaf page of the points' tree with many rows claims a single one.
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    bool damaged = false;
+    for (std::streamoff page = 1; !damaged; ++page) {
+        unsigned char header[5] = {};
+        file.seekg(page * 4096);
+        if (!file.read(reinterpret_cast<char*>(header), sizeof header)) break;
+        const int cells = header[3] << 8 | header[4];
+        if (header[0] != 0x0A || cells < 20) continue;  // not a leaf of a table without rowids, or run_channel's
+        const unsigned char one[2] = {0, 1};
+        file.seekp(page * 4096 + 3);
+        file.write(reinterpret_cast<const char*>(one), sizeof one);
+        damaged = true;
+    }
+    file.close();
+    ASSERT_TRUE(damaged);
+
+    std::string error;
+    auto journal = RunJournal::OpenForReading(path, &error);
+    ASSERT_TRUE(journal) << error;
+    const std::vector<RunInfo> runs = journal->ListRuns(&error);
+    ASSERT_EQ(runs.size(), 1u) << error;
+    EXPECT_LT(runs[0].points, 400);
+    EXPECT_EQ(runs[0].written, 400);
+    EXPECT_EQ(runs[0].damaged, 400 - runs[0].points);
+    EXPECT_EQ(runs[0].missing, runs[0].damaged);
+    RunGaps gaps;
+    if (journal->LoadRun(runs[0].id, *doc, nullptr, &error, LoadTarget::KeepOnFailure, {}, &gaps)) {
+        EXPECT_EQ(gaps.damagedPoints, 400 - runs[0].points);
+    }  // or SQLite itself noticed as it read: the load then fails with its reason
 }
 
 // What a child that measures tells its parent, in memory both share.
@@ -743,9 +869,13 @@ TEST_F(JournalTest, RunThatCouldNotBeJournaledAtItsStartIsJournaledOnceItCanBe) 
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_EQ(runs[0].end, RunEnd::Stopped);
         EXPECT_EQ(runs[0].settings.serial[0], "M0001");
-        ASSERT_TRUE(journal->LoadRun(runs[0].id, *doc, nullptr));
+        // The points measured before the journal could be written are in it as well.
+        EXPECT_EQ(runs[0].missing, 0);
+        RunGaps gaps;
+        ASSERT_TRUE(journal->LoadRun(runs[0].id, *doc, nullptr, nullptr, LoadTarget::KeepOnFailure, {}, &gaps));
+        EXPECT_TRUE(gaps.Complete()) << MissingRangesText(gaps);
         EXPECT_EQ(doc->m_nCount, handedOver + 5);
-        ExpectPoints(*doc, handedOver - static_cast<int>(journaled), handedOver + 5);
+        ExpectPoints(*doc, 0, handedOver + 5);
         journal.reset();
         small.reset();
     }
@@ -903,8 +1033,12 @@ TEST_F(JournalTest, ReaderCreatesNothingAndReadsAJournalThatCannotBeWritten) {
     EXPECT_TRUE(missing);
     EXPECT_FALSE(fs::exists(path.parent_path()));
 
-    for (const bool killed : {false, true}) {
-        SCOPED_TRACE(killed ? "left by a killed writer" : "closed");
+    // A backup copied after a kill may lack the log's index file (-shm), which SQLite cannot make on the
+    // backup's medium: the points in the log are read all the same.
+    enum class Left { Closed, Killed, KilledWithoutIndex };
+    for (const Left left : {Left::Closed, Left::Killed, Left::KilledWithoutIndex}) {
+        const bool killed = left != Left::Closed;
+        SCOPED_TRACE(static_cast<int>(left));
         TempDir here;
         SmallFileSystem backup(here.Path() / "backup", "size=1m");
         if (!backup.Mounted()) GTEST_SKIP() << "cannot mount a file system here";
@@ -925,6 +1059,9 @@ TEST_F(JournalTest, ReaderCreatesNothingAndReadsAJournalThatCannotBeWritten) {
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(fs::exists(path.string() + "-wal"), killed);
+        if (left == Left::KilledWithoutIndex) {
+            ASSERT_TRUE(fs::remove(path.string() + "-shm"));
+        }
         ASSERT_TRUE(backup.MakeReadOnly());
 
         auto journal = RunJournal::OpenForReading(path, &error);
@@ -935,6 +1072,66 @@ TEST_F(JournalTest, ReaderCreatesNothingAndReadsAJournalThatCannotBeWritten) {
         EXPECT_EQ(runs[0].end, killed ? RunEnd::Open : RunEnd::Stopped);
         ASSERT_TRUE(journal->LoadRun(runs[0].id, *doc, nullptr, &error)) << error;
         ExpectPoints(*doc, 0, 7);
+    }
+}
+
+// Two programs starting at once on a journal that is not there yet, or that is damaged: they take turns to
+// check and create it, so neither sets the other's fresh journal aside as damaged, nor fails to write it,
+// and a damaged one is set aside once. Real processes, started together again and again.
+TEST_F(JournalTest, TwoProgramsStartingAtOnceTakeTurns) {
+    constexpr int kRounds = 30;
+    for (const bool damaged : {false, true}) {
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE((damaged ? "damaged, round " : "fresh, round ") + std::to_string(round));
+            TempDir here;
+            path = here.Path() / "state" / "Zor" / "journal.sqlite3";
+            if (damaged) {
+                fs::create_directories(path.parent_path());
+                std::ofstream(path, std::ios::binary) << std::string(8192, 'x');
+            }
+            int go[2];
+            ASSERT_EQ(::pipe(go), 0);
+            pid_t children[2];
+            for (pid_t& child : children) {
+                child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child != 0) continue;
+                ::close(go[1]);
+                char start;
+                if (::read(go[0], &start, 1) < 0) std::_Exit(9);
+                JournalWriter writer(path);
+                writer.BeginRun(Settings(1.0));
+                AddPoints(writer, 0, 3, 1.0, 0.0);
+                writer.EndRun(RunEnd::Stopped);
+                writer.Flush();
+                int said = 0;
+                for (JournalNotice notice = writer.TakeNotice(); notice != JournalNotice::None; notice = writer.TakeNotice()) {
+                    if (notice == JournalNotice::Unwritable) said |= 1;
+                    if (notice == JournalNotice::SetAside) said |= 2;
+                }
+                std::_Exit(said);
+            }
+            ::close(go[0]);
+            ::close(go[1]);  // both start now
+            int setAside = 0;
+            for (pid_t child : children) {
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                ASSERT_TRUE(WIFEXITED(status));
+                EXPECT_EQ(WEXITSTATUS(status) & 1, 0) << "a program could not write the journal";
+                setAside += (WEXITSTATUS(status) & 2) != 0 ? 1 : 0;
+            }
+            EXPECT_EQ(setAside, damaged ? 1 : 0);
+            EXPECT_EQ(OtherFiles(path.parent_path(), {"journal.sqlite3", "journal.sqlite3.lock", "journal.sqlite3-wal",
+                                                      "journal.sqlite3-shm"}).size(),
+                      damaged ? 1u : 0u);
+            auto journal = OpenJournal(path);
+            ASSERT_TRUE(journal);
+            const std::vector<RunInfo> runs = journal->ListRuns();
+            ASSERT_EQ(runs.size(), 2u);
+            for (const RunInfo& run : runs) EXPECT_EQ(run.points, 3);
+            if (HasFailure()) return;
+        }
     }
 }
 
