@@ -1,9 +1,10 @@
 // Zor started with a full record (8 x 1,000,000 points) named on its command line, to its first painted
-// window, against a program that shows an empty Qt window of the same size; both as processes of their
-// own, on the wall clock, interleaved in rounds (RoundReport.h). For reference, Zor's window as Qt alone
-// builds it (QtAloneWindow.cpp) runs beside them: how far the empty window lies below any program that shows
-// this window, and how much Zor's own work adds to it. The profile and the run journal live in a folder of
-// the benchmark's own.
+// window, against Zor's window as Qt alone builds it (QtAloneWindow.cpp: the same menus, status bar, form
+// widgets and label face, none of Zor's own work): what Zor's own start-up adds may be a tenth at most. An
+// empty Qt window of the same size runs beside them for reference: how far it lies below any program that
+// shows this window (fontconfig's configuration, the CJK face). All as processes of their own, on the wall
+// clock, interleaved in rounds (RoundReport.h). The profile and the run journal live in a folder of the
+// benchmark's own.
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -87,10 +88,10 @@ int main(int argc, char** argv) {
     setenv("ZOR_QUIT_WHEN_PAINTED", "1", 1);
     using zor::bench::Ratio;
     const std::vector<Ratio> ratios = {
-        {"Zor with a full record / an empty window", "BM_StartupWithFullRecord", "BM_EmptyWindow", 1.5, true, true},
-        {"Zor's window by Qt alone / an empty window", "BM_QtAloneWindow", "BM_EmptyWindow", 0.0, true, true},
-        {"Zor with a full record / Zor's window by Qt alone", "BM_StartupWithFullRecord", "BM_QtAloneWindow", 0.0, true,
+        {"Zor with a full record / Zor's window by Qt alone", "BM_StartupWithFullRecord", "BM_QtAloneWindow", 1.1, true,
          true},
+        {"Zor with a full record / an empty window", "BM_StartupWithFullRecord", "BM_EmptyWindow", 0.0, true, true},
+        {"Zor's window by Qt alone / an empty window", "BM_QtAloneWindow", "BM_EmptyWindow", 0.0, true, true},
     };
     const int status = zor::bench::RunRounds(argc, argv, ratios);
     fs::remove_all(Folder());
