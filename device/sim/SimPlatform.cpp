@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <string_view>
 #include <thread>
 
@@ -77,10 +78,12 @@ Bench DefaultBench() {
 }
 
 SimPlatform::SimPlatform(const Bench& bench, Clock clock) : clock_(std::move(clock)) {
-    unsigned seed = 0;
+    // Each run of a bench without a seed of its own gets new noise, as real devices do.
+    const std::uint64_t seed = bench.seed ? *bench.seed : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+    unsigned place = 0;
     const double now = clock_();
-    for (const ModuleSpec& m : bench.modules) modules_.emplace_back(m, seed++);
-    for (const BoardSpec& b : bench.boards) boards_.emplace_back(b, seed++, now);
+    for (const ModuleSpec& m : bench.modules) modules_.emplace_back(m, place, seed + place), ++place;
+    for (const BoardSpec& b : bench.boards) boards_.emplace_back(b, place, seed + place, now), ++place;
 }
 
 bool SimPlatform::Fail(LastError error) {
