@@ -61,8 +61,9 @@ void TickReader::Answer(std::uint64_t tick, int ch, const ChannelReader::Reading
         m_readings.channel[ch] = reading;
         m_done |= 1u << ch;
         if (m_done == m_posted) answered = std::move(m_onAnswered);
+        // Under the lock: a reader woken by it may be gone as soon as the lock is free.
+        m_answered.notify_all();
     }
-    m_answered.notify_all();
     if (answered) answered(tick);
 }
 

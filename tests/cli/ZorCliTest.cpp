@@ -289,8 +289,11 @@ TEST_F(ZorCli, AHungDeviceCostsOnlyItsOwnOutputAndTheRunEndsOnTime) {
         const int code = run.Wait();
         const double ended = std::chrono::duration<double>(Clock::now() - started).count();
         EXPECT_EQ(code, c.exitCode) << run.Stderr();
-        EXPECT_GT(ended, c.endsAt - 0.3);
-        EXPECT_LT(ended, c.endsAt + 1.2) << "the run or the program waited for the hung device";
+        ASSERT_FALSE(arrivals.empty());
+        // From the first point, a tick or two after the bench started, to the program's end.
+        const double lasted = ended - arrivals.front();
+        EXPECT_GT(lasted, c.endsAt - 0.5);
+        EXPECT_LT(lasted, c.endsAt + 1.0) << "the run or the program waited for the hung device";
         if (c.named != nullptr) {
             EXPECT_TRUE(run.Stderr().starts_with(c.named)) << run.Stderr();
         }

@@ -97,6 +97,7 @@ TEST(TickReader, AHeldExchangeCostsOnlyItsOwnChannelUntilItReturns) {
     EXPECT_EQ(bench.modules.asked, 2);
     EXPECT_EQ(readings->channel[HangingModules::kHanging].value, 1.25);
     EXPECT_EQ(readings->channel[HangingModules::kHanging].outcome, Outcome::Answered);
+    lanes.Drain();
 }
 
 // The form's way: Begin says when every read has answered, on a lane; a stop while reads are awaited
