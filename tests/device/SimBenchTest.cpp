@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace kel::sim {
@@ -451,6 +453,57 @@ TEST_F(SimBenchTest, HungDevicesHoldEveryReadForItsWholeBound) {
 
     EXPECT_EQ(pda_.CloseUsb(0), Status_Success) << "closing needs no answer";
     EXPECT_EQ(zor_.CloseZorDevice(0), 1);
+}
+
+// Calls on different devices from different threads at once: a hung module holds its own caller for its
+// whole bound and no one else. Meanwhile another module is read, a board is read, released and opened
+// again, and a third module is detected and closed over and over, each on a thread of its own.
+TEST(SimConcurrency, AHungModuleHoldsOnlyItsOwnCaller) {
+    std::atomic<double> now{100.0};
+    Bench bench;
+    for (int i = 0; i < 3; ++i) bench.modules.push_back({});
+    bench.modules[0].hangSeconds = 100.5;
+    bench.modules[1].reading = "+001.50uA";
+    bench.boards.push_back({});
+    SimPlatform sim(bench, [&now] { return now.load(); });
+    const test::ScopedPlatform scope(sim);
+    CZorCtrl zor;
+    CPdaCtrl pda;
+    ASSERT_EQ(zor.DetectZorDevice(0), 1);
+    ASSERT_EQ(zor.DetectZorDevice(1), 1);
+    ASSERT_EQ(pda.OpenUsb(0), Status_Success);
+    now = 101.0;
+
+    std::atomic<bool> hungReturned{false};
+    std::thread hung([&] {
+        EXPECT_EQ(zor.GetZorData(0), 0.0);
+        hungReturned = true;
+    });
+    std::atomic<bool> reading{true};
+    std::thread detecting([&] {
+        while (reading) {
+            EXPECT_EQ(zor.DetectZorDevice(2), 1);
+            EXPECT_EQ(zor.CloseZorDevice(2), 1);
+        }
+    });
+    constexpr int kRounds = 50;
+    int answered = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        if (zor.GetZorData(1) == 1.5) ++answered;
+        unsigned int count = 0;
+        EXPECT_EQ(pda.GetQueueCount(0, &count), Status_Success);
+        EXPECT_EQ(pda.CloseUsb(0), Status_Success);
+        EXPECT_EQ(pda.OpenUsb(0), Status_Success);
+    }
+    const bool otherCallsWaited = hungReturned.load();
+    reading = false;
+    detecting.join();
+    hung.join();
+    EXPECT_EQ(answered, kRounds);
+    EXPECT_FALSE(otherCallsWaited) << "the other devices' calls waited for the hung module";
+    EXPECT_EQ(pda.CloseUsb(0), Status_Success);
+    for (int index = 0; index < 2; ++index) EXPECT_EQ(zor.CloseZorDevice(index), 1);
+    EXPECT_EQ(sim.OpenHandles(), 0u);
 }
 
 TEST(SimBoardFrames, IgnoresWhatADeviceWouldIgnore) {
