@@ -234,8 +234,6 @@ int RunMeasure(const MeasureCommandOptions& options) {
         warnings.Watch(journal.get());
         session.devices.cycle.SetRunLog(journal.get());
     }
-    // The record file says what the modules measured with: their control voltages as Start reads them.
-    session.devices.cycle.SetRecordReadVoltages(true);
     // Every exchange of the run and after it goes through this thread, so that a device that hangs holds
     // neither Ctrl+C nor the files: they are written first, then the LEDs and the release wait their turn.
     DeviceThread deviceThread;
