@@ -229,6 +229,14 @@ t</source>
         <source>Saving %1 ...</source>
         <translation>%1 を保存しています...</translation>
     </message>
+    <message>
+        <source>The file %1 was written, but the system could not confirm that it is on the disk.</source>
+        <translation>ファイル %1 は書き込まれましたが、ディスク上にあることをシステムが確認できませんでした。</translation>
+    </message>
+    <message>
+        <source>This file was written, but the system could not confirm that it is on the disk.</source>
+        <translation>このファイルは書き込まれましたが、ディスク上にあることをシステムが確認できませんでした。</translation>
+    </message>
 </context>
 <context>
     <name>DetectionNotice</name>
@@ -262,6 +270,10 @@ Please verify that the correct path and file name are given.</source>
     <message>
         <source>Unexpected file format.</source>
         <translation>予期しないファイル形式です。</translation>
+    </message>
+    <message>
+        <source>The file was written, but the system could not confirm that it is on the disk.</source>
+        <translation>ファイルは書き込まれましたが、ディスク上にあることをシステムが確認できませんでした。</translation>
     </message>
     <message>
         <source>Failed to open document.</source>
