@@ -241,8 +241,6 @@ int RunMeasure(const MeasureCommandOptions& options) {
         warnings.Watch(journal.get());
         session.devices.cycle.SetRunLog(journal.get());
     }
-    // The record file says what the modules measured with: their control voltages as Start reads them.
-    session.devices.cycle.SetRecordReadVoltages(true);
     // Every exchange of the run and after it goes through the lanes, so that a device that hangs holds
     // neither Ctrl+C, nor the other devices' readings, nor the files: they are written first, then each
     // device's LED and release wait their turn on its own lane.
