@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "AcquisitionCycle.h"
@@ -26,22 +25,9 @@ struct ExportOptions {
     CsvLayout csv;
 };
 
-// "1,2,5": the outputs to write, as the form writes the channels present when it saves.
-bool ChannelsFromText(const std::string& text, int (&present)[kChannelCount]) {
-    std::istringstream items(text);
-    std::string item;
-    bool any = false;
-    while (std::getline(items, item, ',')) {
-        if (item.size() != 1 || item[0] < '1' || item[0] > '8') return false;
-        present[item[0] - '1'] = 1;
-        any = true;
-    }
-    return any;
-}
-
 int RunExport(const ExportOptions& options) {
     int present[kChannelCount] = {};
-    if (!ChannelsFromText(options.channels, present)) {
+    if (!OutputsFromText(options.channels, present)) {
         return Fail(kExitUsage, QStringLiteral("--channels %1: ").arg(QString::fromStdString(options.channels)) +
                                     ZorCli::tr("expected output numbers from 1 to 8 separated by commas"));
     }

@@ -39,7 +39,8 @@ void ReviewRecord::TakeCopies(std::vector<double> (&values)[kChannelCount], int 
 }
 
 std::unique_ptr<ReviewRecord> LoadReviewFile(const std::filesystem::path& path, QString* problem,
-                                             const StepProgress& progress) {
+                                             const StepProgress& progress, RecordFileStatus* loaded,
+                                             std::error_code* why) {
     auto doc = std::make_unique<CTestZorDoc>(CTestZorDoc::IntervalProfile::Untouched);
     if (!doc->IsAllocated()) {
         *problem = Tr("There is not enough memory for a record.");
@@ -48,6 +49,8 @@ std::unique_ptr<ReviewRecord> LoadReviewFile(const std::filesystem::path& path, 
     std::error_code reason;
     // The record is the review's alone, so a failed load may leave it part-filled: it is thrown away.
     const RecordFileStatus status = LoadRecordFile(*doc, path, &reason, progress, LoadTarget::ScratchValues);
+    if (loaded != nullptr) *loaded = status;
+    if (why != nullptr) *why = reason;
     if (status != RecordFileStatus::Ok) {
         *problem = status == RecordFileStatus::Cancelled ? QString()
                                                          : RecordFileMessage(status, RecordPathText(path), true, reason);

@@ -90,6 +90,13 @@ ValueRange RangeShown(SummarisedSeries& main, SummarisedSeries* overlay, const b
     return range;
 }
 
+ViewSpan Showing(const ViewSpan& span, double from, double to, SummarisedSeries& main, SummarisedSeries* overlay,
+                 const bool (&visible)[kChannelCount]) {
+    ViewSpan shown = WithTimes(span, from, to, main.series.interval);
+    if (shown.autoscale) FitValues(shown, RangeShown(main, overlay, visible, shown.timeFrom, shown.timeTo));
+    return shown;
+}
+
 ViewSpan FitAll(const ViewSpan& span, SummarisedSeries& main, SummarisedSeries* overlay,
                 const bool (&visible)[kChannelCount]) {
     double first = main.series.FirstTime();
@@ -98,9 +105,47 @@ ViewSpan FitAll(const ViewSpan& span, SummarisedSeries& main, SummarisedSeries* 
         first = std::min(first, overlay->series.FirstTime());
         last = std::max(last, overlay->series.LastTime());
     }
-    ViewSpan fitted = WithTimes(span, first, last, main.series.interval);
-    if (fitted.autoscale) FitValues(fitted, RangeShown(main, overlay, visible, fitted.timeFrom, fitted.timeTo));
-    return fitted;
+    return Showing(span, first, last, main, overlay, visible);
+}
+
+bool TimeFromText(std::string_view text, double* seconds) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    double total = 0.0;
+    int fields = 0;
+    while (true) {
+        const std::size_t colon = text.find(':');
+        const std::string_view field = text.substr(0, colon);
+        const bool last = colon == std::string_view::npos;
+        // Whole numbers before a colon; the last field may carry decimals. Minutes and seconds after a
+        // colon are two digits below 60.
+        double value = 0.0;
+        std::size_t digits = 0;
+        bool point = false;
+        double scale = 0.1;
+        for (const char c : field) {
+            if (c >= '0' && c <= '9') {
+                if (point) {
+                    value += (c - '0') * scale;
+                    scale /= 10;
+                } else {
+                    value = value * 10 + (c - '0');
+                    ++digits;
+                }
+            } else if (c == '.' && last && !point) {
+                point = true;
+            } else {
+                return false;
+            }
+        }
+        if (digits == 0 || (fields > 0 && (digits != 2 || value >= 60.0))) return false;
+        total = total * 60 + value;
+        if (++fields > 3) return false;
+        if (last) break;
+        text.remove_prefix(colon + 1);
+    }
+    *seconds = negative ? -total : total;
+    return true;
 }
 
 double AxisFraction(const ViewSpan& span, double value) {

@@ -4,6 +4,8 @@
 #ifndef ZOR_MONITOR_REVIEW_VIEWSPAN_H
 #define ZOR_MONITOR_REVIEW_VIEWSPAN_H
 
+#include <string_view>
+
 #include "ReviewSeries.h"
 
 namespace zor::review {
@@ -44,6 +46,15 @@ ValueRange RangeShown(SummarisedSeries& main, SummarisedSeries* overlay, const b
 // Every point of both records in view, values autoscaled (or kept when fixed).
 ViewSpan FitAll(const ViewSpan& span, SummarisedSeries& main, SummarisedSeries* overlay,
                 const bool (&visible)[kChannelCount]);
+
+// A time as the operator writes one: seconds ("90", "2.5"), "m:ss" or "h:mm:ss", each with decimals
+// ("1:02:03.5") and a leading "-" for times before a record's first point. False for anything else.
+bool TimeFromText(std::string_view text, double* seconds);
+
+// The span [from, to] (as WithTimes), its values autoscaled to what it shows unless they are fixed: what the
+// window shows after any move, and zor-cli plot for its --from and --to.
+ViewSpan Showing(const ViewSpan& span, double from, double to, SummarisedSeries& main, SummarisedSeries* overlay,
+                 const bool (&visible)[kChannelCount]);
 
 // Where a value lies on the plot: 0 at the bottom edge, 1 at the top; on a logarithmic axis a value that
 // is not positive lies at minus infinity (below the plot). Not a number for a value that is not one.
