@@ -189,7 +189,7 @@ void ReviewWindow::CreateMenus() {
     });
     AddAction(view, tr("Show Span(&G)..."), QKeySequence(Qt::CTRL | Qt::Key_G), [this] { AskSpan(); });
     view->addSeparator();
-    m_logarithmic = AddAction(view, tr("Logarithmic Value Axis(&G)"), QKeySequence(Qt::Key_L), [this] {
+    m_logarithmic = AddAction(view, tr("Logarithmic Value Axis(&Y)"), QKeySequence(Qt::Key_L), [this] {
         ViewSpan span = m_picture.span;
         span.axis = m_logarithmic->isChecked() ? ValueAxis::Logarithmic : ValueAxis::Linear;
         span.autoscale = true;
