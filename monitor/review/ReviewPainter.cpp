@@ -225,7 +225,7 @@ void DrawCursor(Plot& plot, const Cursor& cursor, const QString& name) {
     painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
     painter.drawLine(QLineF(x, area.top(), x, area.bottom()));
     const QFontMetrics metrics(painter.font());
-    const QRectF box(x - 7, area.top() - metrics.height() - 2, 14, metrics.height() + 2);
+    const QRectF box(x - 7, area.top() + 1, 14, metrics.height() + 2);  // inside the plot, clear of the legend
     painter.fillRect(box, Qt::black);
     painter.setPen(Qt::white);
     painter.drawText(box, Qt::AlignCenter, name);
