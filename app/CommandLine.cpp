@@ -49,6 +49,10 @@ struct Options {
         QCoreApplication::translate("CommandLine",
                                     "Use the simulated bench: the built-in one with --simulate alone, the one the file describes with --simulate=<bench file>."),
         QStringLiteral("bench file")};
+    QCommandLineOption review{
+        QStringLiteral("review"),
+        QCoreApplication::translate("CommandLine", "Show a record file (*.kelzord) in the review window as well."),
+        QStringLiteral("record file")};
 };
 
 void Describe(QCommandLineParser& parser, const Options& options) {
@@ -58,6 +62,7 @@ void Describe(QCommandLineParser& parser, const Options& options) {
     parser.addOption(options.help);
     parser.addOption(options.version);
     parser.addOption(options.simulate);
+    parser.addOption(options.review);
     parser.addOptions(QtOptions());
     parser.addPositionalArgument(QStringLiteral("record file"),
                                  QCoreApplication::translate("CommandLine", "A record file (*.kelzord) to open."),
@@ -79,14 +84,14 @@ QStringList WithBareSimulateValued(const QStringList& arguments, bool* emptyBenc
 }
 
 // Where the parser found its first positional argument: past the options, the values of Qt's options
-// written apart ("-platform offscreen"), and a "--". Every option of ours carries its value after "=".
+// written apart ("-platform offscreen", "--review FILE"), and a "--".
 qsizetype FirstPositionalIndex(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--")) return i + 1 < arguments.size() ? i + 1 : -1;
         if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) return i;
         QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
-        if (!name.contains(QLatin1Char('=')) && TakesQtValue(name)) ++i;
+        if (!name.contains(QLatin1Char('=')) && (TakesQtValue(name) || name == QLatin1String("review"))) ++i;
     }
     return -1;
 }
@@ -126,6 +131,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QByteArrayList&
     }
     result.simulate = parser.isSet(options.simulate);
     result.benchFile = parser.value(options.simulate);
+    if (parser.isSet(options.review)) result.reviewFile = QFile::encodeName(parser.value(options.review)).toStdString();
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty()) result.recordFile = RecordPath(rewritten, rawArguments, files.front());
     // One record is open at a time; the framework opened the first file named and ignored the rest.
@@ -138,7 +144,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QByteArrayList&
 
 QString UsageText() {
     return QCoreApplication::translate("CommandLine",
-                                       "usage: Zor [-h] [-V] [--simulate[=<bench file>]] [--] [<record file>]");
+                                       "usage: Zor [-h] [-V] [--simulate[=<bench file>]] [--review <record file>] [--] [<record file>]");
 }
 
 QString HelpText() {

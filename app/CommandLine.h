@@ -1,4 +1,5 @@
-// Zor [-h|--help] [-V|--version] [--simulate[=<bench file>]] [Qt's own options] [--] [<record file>]
+// Zor [-h|--help] [-V|--version] [--simulate[=<bench file>]] [--review <record file>] [Qt's own options] [--]
+//     [<record file>]
 #ifndef ZOR_APP_COMMANDLINE_H
 #define ZOR_APP_COMMANDLINE_H
 
@@ -20,6 +21,7 @@ struct CommandLine {
     bool simulate = false;
     QString benchFile;                   // empty: the built-in bench
     std::filesystem::path recordFile;    // empty: a new record; the name's bytes as the system gave them
+    std::filesystem::path reviewFile;    // a record file to show in the review window; empty: none
     QString error;                       // why the arguments were not understood; empty when they were
     QStringList warnings;                // what was ignored, for standard error
 };

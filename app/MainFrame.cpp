@@ -84,6 +84,10 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::CreateMenu() {
     QMenu* file = menuBar()->addMenu(tr("File(&F)"));
+    // The review window looks at records beside the form; the form itself stays as it is.
+    connect(file->addAction(tr("Review a Record File(&R)...")), &QAction::triggered, this, &CMainFrame::ReviewFile);
+    connect(file->addAction(tr("Review the Live Record(&L)")), &QAction::triggered, this, &CMainFrame::ReviewLive);
+    file->addSeparator();
     connect(file->addAction(tr("Exit(&X)")), &QAction::triggered, this, &QWidget::close);
     QMenu* help = menuBar()->addMenu(tr("Help(&H)"));
     connect(help->addAction(tr("Version Information Zor(&A)...")), &QAction::triggered, this, &CMainFrame::AppAbout);

@@ -30,6 +30,8 @@ signals:
     void FileSave();
     void AppAbout();
     void FileDropped(const QString& path);
+    void ReviewFile();
+    void ReviewLive();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "TestZorApp.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -16,6 +17,7 @@
 #include "Profile.h"
 #include "ProgramIcon.h"
 #include "RecordFile.h"
+#include "ReviewWindow.h"
 #include "WorkProgress.h"
 #include "TestZorDoc.h"
 #include "TestZorView.h"
@@ -65,8 +67,24 @@ bool CTestZorApp::InitInstance(const zor::CommandLine& commandLine) {
     m_pMainWnd->show();
     m_pMainWnd->setAcceptDrops(true);
     StartJournal();
+    if (!commandLine.reviewFile.empty()) ReviewFile(commandLine.reviewFile);
     return true;
 }
+
+zor::review::ReviewWindow* CTestZorApp::ShowReview() {
+    if (!m_pReview) {
+        // The live record is copied when asked for: the measurement goes on without the review.
+        // A window of its own that ends with the main window, as the program does.
+        m_pReview = std::make_unique<zor::review::ReviewWindow>(
+            [this] { return zor::review::SnapshotOf(*m_pDoc, m_pView->m_bPresent); }, m_pMainWnd.get());
+    }
+    m_pReview->show();
+    m_pReview->raise();
+    m_pReview->activateWindow();
+    return m_pReview.get();
+}
+
+bool CTestZorApp::ReviewFile(const std::filesystem::path& path) { return ShowReview()->OpenFile(path); }
 
 // An unfinished run is offered before the journal takes new runs, so a restored record's next run
 // continues it there as well.
@@ -97,6 +115,11 @@ bool CTestZorApp::CreateDocumentAndFrame() {
     connect(m_pMainWnd.get(), &CMainFrame::FileSave, this, &CTestZorApp::OnFileSave);
     connect(m_pMainWnd.get(), &CMainFrame::AppAbout, this, &CTestZorApp::OnAppAbout);
     connect(m_pMainWnd.get(), &CMainFrame::FileDropped, this, qOverload<const QString&>(&CTestZorApp::OpenDocumentFile));
+    connect(m_pMainWnd.get(), &CMainFrame::ReviewFile, this, [this] {
+        zor::review::ReviewWindow* review = ShowReview();
+        QMetaObject::invokeMethod(review, [review] { review->findChild<QAction*>(QStringLiteral("openFile"))->trigger(); });
+    });
+    connect(m_pMainWnd.get(), &CMainFrame::ReviewLive, this, [this] { ShowReview()->OpenLive(); });
     connect(view, &CTestZorView::StatusText, m_pMainWnd->statusBar(), [this](const QString& text) {
         m_pMainWnd->statusBar()->showMessage(text);
     });
@@ -108,6 +131,7 @@ bool CTestZorApp::CreateDocumentAndFrame() {
 int CTestZorApp::ExitInstance(int exitCode) {
     // A run still going ends with the program; the writer commits everything before it goes.
     if (m_pJournal) m_pJournal->EndRun(m_bStopSignalled ? zor::RunEnd::Signalled : zor::RunEnd::Exited);
+    m_pReview.reset();  // a child of the main window, which would otherwise delete it
     m_pView = nullptr;
     m_pMainWnd.reset();
     m_pRunLog = nullptr;

@@ -14,6 +14,9 @@
 
 namespace zor {
 class JournalWriter;
+namespace review {
+class ReviewWindow;
+}
 }
 
 class CMainFrame;
@@ -49,6 +52,10 @@ public:
     bool OpenDocumentFile(const std::filesystem::path& path);
     // A name from a dialog or a drop, in the file system's encoding.
     bool OpenDocumentFile(const QString& path);
+    // The review window (made on first use), with path shown in it when given; false after the file's
+    // message when it cannot be opened.
+    zor::review::ReviewWindow* ShowReview();
+    bool ReviewFile(const std::filesystem::path& path);
 
     CTestZorDoc* GetDocument() const { return m_pDoc.get(); }
     CMainFrame* GetMainWnd() const { return m_pMainWnd.get(); }
@@ -73,6 +80,7 @@ private:
     std::filesystem::path m_pathName;  // file of the last open or save; empty for a new record
     QStringList m_recentFiles;
     std::unique_ptr<zor::JournalWriter> m_pJournal;
+    std::unique_ptr<zor::review::ReviewWindow> m_pReview;
     bool m_bRecentFilesLoaded = false;
     bool m_bStopSignalled = false;
 };

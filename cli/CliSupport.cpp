@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 #include "DeviceBackend.h"
 #include "MonitorTexts.h"
@@ -119,6 +120,18 @@ std::unique_ptr<RunJournal> OpenJournalToRead(bool* missing) {
         Fail(kExitFile, shown + QStringLiteral(": ") + QString::fromStdString(error));
     }
     return nullptr;
+}
+
+bool OutputsFromText(const std::string& text, int (&present)[kChannelCount]) {
+    std::istringstream items(text);
+    std::string item;
+    bool any = false;
+    while (std::getline(items, item, ',')) {
+        if (item.size() != 1 || item[0] < '1' || item[0] > '8') return false;
+        present[item[0] - '1'] = 1;
+        any = true;
+    }
+    return any;
 }
 
 }  // namespace zor::cli

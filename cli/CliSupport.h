@@ -57,6 +57,8 @@ Command AddInfoCommand(CLI::App& parent);
 // Over the run journal, when the build has it.
 Command AddRunsCommand(CLI::App& parent);
 Command AddRecoverCommand(CLI::App& parent);
+// A record's picture as the review window draws it; needs a QGuiApplication (main makes one for it).
+Command AddPlotCommand(CLI::App& parent);
 // The bash completion made from parent's own commands and options (hidden from --help).
 Command AddCompletionCommand(CLI::App& parent);
 
@@ -122,6 +124,9 @@ int FailFile(int code, const std::filesystem::path& path, const QString& problem
 int FailRecordFile(int status, const std::filesystem::path& path, bool loading, const std::error_code& reason = {});
 // A CSV file that could not be written.
 int FailCsvFile(CsvStatus status, const std::filesystem::path& path, const std::error_code& reason);
+
+// "1,2,5": outputs as the operator numbers them, into present[ch] (set to 1); false for anything else.
+bool OutputsFromText(const std::string& text, int (&present)[kChannelCount]);
 
 // Outputs as the operator numbers them: 1 to 8 for ch 0 to 7.
 inline int OutputNumber(int ch) { return ch + 1; }

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "AcquisitionCycle.h"
@@ -27,19 +26,6 @@ struct ExportOptions {
     std::string channels = "1,2,3,4,5,6,7,8";
     CsvLayout csv;
 };
-
-// "1,2,5": the outputs to write, as the form writes the channels present when it saves.
-bool ChannelsFromText(const std::string& text, int (&present)[kChannelCount]) {
-    std::istringstream items(text);
-    std::string item;
-    bool any = false;
-    while (std::getline(items, item, ',')) {
-        if (item.size() != 1 || item[0] < '1' || item[0] > '8') return false;
-        present[item[0] - '1'] = 1;
-        any = true;
-    }
-    return any;
-}
 
 int ExportStopped() { return Fail(kExitFile, ZorCli::tr("the export was stopped")); }
 
@@ -62,7 +48,7 @@ int RunExport(const ExportOptions& options) {
     // file as it was (zor-cli's start has caught the signals already).
     CatchStopSignals();
     int present[kChannelCount] = {};
-    if (!ChannelsFromText(options.channels, present)) {
+    if (!OutputsFromText(options.channels, present)) {
         return Fail(kExitUsage, QStringLiteral("--channels %1: ").arg(QString::fromStdString(options.channels)) +
                                     ZorCli::tr("expected output numbers from 1 to 8 separated by commas"));
     }

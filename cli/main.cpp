@@ -2,12 +2,15 @@
 #include <CLI/CLI.hpp>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLocale>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "CliSupport.h"
@@ -33,11 +36,26 @@ bool NamesStoppableCommand(int argc, char** argv) {
                                    [argv](const char* command) { return std::strcmp(argv[1], command) == 0; });
 }
 
+// plot draws text, which needs Qt's fonts and so a QGuiApplication; it draws on no display, so the same
+// picture comes out on a desktop, over SSH and in CI. Every other command stays with Qt Core.
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "plot") {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The platform's start-up remarks (no XDG_RUNTIME_DIR over SSH, say) are not the command's to
+        // make: its standard error holds its own one-line errors only.
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        auto application = std::make_unique<QGuiApplication>(argc, argv);
+        qInstallMessageHandler(previous);
+        return application;
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (NamesStoppableCommand(argc, argv)) zor::cli::CatchStopSignals();
-    QCoreApplication qapp(argc, argv);
+    const std::unique_ptr<QCoreApplication> qapp = MakeApplication(argc, argv);
     zor::InstallTextTranslators(QLocale::system());
 
     using namespace zor::cli;
@@ -47,6 +65,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     const std::vector<Command> commands = {AddScanCommand(app),    AddMeasureCommand(app), AddExportCommand(app),
                                            AddInfoCommand(app),    AddRunsCommand(app),    AddRecoverCommand(app),
+                                           AddPlotCommand(app),
                                            AddCompletionCommand(app)};
     // Only -h and -V come before the command, so the first other word is the command; CLI11 would call a
     // misspelt one an unexpected argument or say that a command is missing.

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n libgl1-mesa-dev
-  libqt6svg6
+  libqt6svg6 qt6-svg-dev
   libusb-1.0-0-dev umockdev libumockdev-dev libsqlite3-dev
   libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QValidator>
 
+#include "ChannelColours.h"
 #include "ClassicNumber.h"
 #include "GraphWidget.h"
 #include "OutputControls.h"
@@ -24,9 +25,7 @@ namespace {
 using Form = Ui::TestZorViewForm;
 using Handler = void (CTestZorView::*)();
 
-constexpr std::uint32_t kChannelColour[CTestZorView::kChannels] = {
-    0xFF0000, 0x0000FF, 0x00FF00, 0xFF0080, 0x0080FF, 0x00FFFF, 0xFF80FF, 0x39398D,
-};
+using zor::kChannelColour;
 // The legend swatches show the trace colours, except that ch 7's is a lighter brown than its pen.
 constexpr std::uint32_t kSwatchColour[CTestZorView::kChannels] = {
     0xFF0000, 0x0000FF, 0x00FF00, 0xFF0080, 0x0080FF, 0x00FFFF, 0xFF80FF, 0x474793,

@@ -38,6 +38,14 @@
         <source>Ready</source>
         <translation>レディ</translation>
     </message>
+    <message>
+        <source>Review a Record File(&amp;R)...</source>
+        <translation>測定記録ファイルを見る(&amp;R)...</translation>
+    </message>
+    <message>
+        <source>Review the Live Record(&amp;L)</source>
+        <translation>測定中の記録を見る(&amp;L)</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -70,8 +78,12 @@
         <translation>%1 は無視されました: 開く測定記録ファイルは 1 つだけです</translation>
     </message>
     <message>
-        <source>usage: Zor [-h] [-V] [--simulate[=&lt;bench file&gt;]] [--] [&lt;record file&gt;]</source>
-        <translation>使い方: Zor [-h] [-V] [--simulate[=&lt;bench file&gt;]] [--] [&lt;record file&gt;]</translation>
+        <source>usage: Zor [-h] [-V] [--simulate[=&lt;bench file&gt;]] [--review &lt;record file&gt;] [--] [&lt;record file&gt;]</source>
+        <translation>使い方: Zor [-h] [-V] [--simulate[=&lt;bench file&gt;]] [--review &lt;record file&gt;] [--] [&lt;record file&gt;]</translation>
+    </message>
+    <message>
+        <source>Show a record file (*.kelzord) in the review window as well.</source>
+        <translation>測定記録ファイル (*.kelzord) をレビューウィンドウにも表示します。</translation>
     </message>
 </context>
 <context>
@@ -838,12 +850,376 @@ t</source>
         <source>%1: the run journal is damaged: %2 points its runs wrote are gone</source>
         <translation>%1: 測定ジャーナルが破損しています: 測定が書き込んだ %2 点が失われています</translation>
     </message>
+    <message>
+        <source>A logarithmic value axis.</source>
+        <translation>値の軸を対数にします。</translation>
+    </message>
+    <message>
+        <source>A run of the run journal instead of a file (see zor-cli runs).</source>
+        <translation>ファイルの代わりに測定ジャーナルの測定 (zor-cli runs を参照)。</translation>
+    </message>
+    <message>
+        <source>Draw a record file or a journal run as the review window draws it, as PNG or SVG.</source>
+        <translation>測定記録ファイルまたはジャーナルの測定を、レビューウィンドウと同じ図として PNG または SVG に描きます。</translation>
+    </message>
+    <message>
+        <source>The outputs to draw, e.g. 1,5 (default: all measured).</source>
+        <translation>描く出力、例えば 1,5 (既定: 測定したすべて)。</translation>
+    </message>
+    <message>
+        <source>The picture to write: a name ending in .png or .svg.</source>
+        <translation>書き出す図: .png または .svg で終わる名前。</translation>
+    </message>
+    <message>
+        <source>The picture's size in pixels (default: 1200x600).</source>
+        <translation>図の大きさ (ピクセル、既定: 1200x600)。</translation>
+    </message>
+    <message>
+        <source>The time at the picture's left edge: seconds, m:ss or h:mm:ss (default: the first point).</source>
+        <translation>図の左端の時刻: 秒、m:ss または h:mm:ss (既定: 最初の点)。</translation>
+    </message>
+    <message>
+        <source>The time at the picture's right edge (default: the last point).</source>
+        <translation>図の右端の時刻 (既定: 最後の点)。</translation>
+    </message>
+    <message>
+        <source>expected WIDTHxHEIGHT in pixels, from 100x80 to 16384x16384</source>
+        <translation>幅x高さ (ピクセル、100x80 から 16384x16384) を指定してください</translation>
+    </message>
+    <message>
+        <source>expected a file name ending in .png or .svg</source>
+        <translation>.png または .svg で終わるファイル名を指定してください</translation>
+    </message>
+    <message>
+        <source>expected a time as seconds, m:ss or h:mm:ss</source>
+        <translation>時刻を秒、m:ss または h:mm:ss で指定してください</translation>
+    </message>
+    <message>
+        <source>name either a record file or a run (--run ID)</source>
+        <translation>測定記録ファイルか測定 (--run ID) のどちらか一方を指定してください</translation>
+    </message>
 </context>
 <context>
     <name>WorkProgress</name>
     <message>
         <source>Cancel</source>
         <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>ReviewPainter</name>
+    <message>
+        <source>Output %1</source>
+        <translation>出力 %1</translation>
+    </message>
+    <message>
+        <source>µA</source>
+        <translation>µA</translation>
+    </message>
+    <message>
+        <source>The picture could not be made at this size.</source>
+        <translation>この大きさの図は作れません。</translation>
+    </message>
+    <message>
+        <source>The picture could not be written.</source>
+        <translation>図を書き込めませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>ReviewSources</name>
+    <message>
+        <source>Live record</source>
+        <translation>測定中の記録</translation>
+    </message>
+    <message>
+        <source>Run %1</source>
+        <translation>測定 %1</translation>
+    </message>
+    <message>
+        <source>Run %1 cannot be read: %2</source>
+        <translation>測定 %1 を読めません: %2</translation>
+    </message>
+    <message>
+        <source>The run journal cannot be read: %1</source>
+        <translation>測定ジャーナルを読めません: %1</translation>
+    </message>
+    <message>
+        <source>The run journal holds no run %1.</source>
+        <translation>測定ジャーナルに測定 %1 はありません。</translation>
+    </message>
+    <message>
+        <source>There is no run journal yet.</source>
+        <translation>測定ジャーナルはまだありません。</translation>
+    </message>
+    <message>
+        <source>There is not enough memory for a record.</source>
+        <translation>測定記録のためのメモリが足りません。</translation>
+    </message>
+</context>
+<context>
+    <name>zor::review::ReviewPlot</name>
+    <message>
+        <source>Open a record file (Ctrl+O) or a journal run (Ctrl+R), or drop a record file here.</source>
+        <translation>測定記録ファイル (Ctrl+O) かジャーナルの測定 (Ctrl+R) を開くか、ここに測定記録ファイルをドロップしてください。</translation>
+    </message>
+</context>
+<context>
+    <name>zor::review::ReviewWindow</name>
+    <message>
+        <source>%1 (point %2)</source>
+        <translation>%1 (点 %2)</translation>
+    </message>
+    <message>
+        <source>%1 - Zor Review</source>
+        <translation>%1 - Zor レビュー</translation>
+    </message>
+    <message>
+        <source>A %1   B %2   Δt %3 s</source>
+        <translation>A %1   B %2   Δt %3 秒</translation>
+    </message>
+    <message>
+        <source>A [µA]</source>
+        <translation>A [µA]</translation>
+    </message>
+    <message>
+        <source>All Files (*)</source>
+        <translation>すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>Autoscale Values(&amp;A)</source>
+        <translation>値の自動スケール(&amp;A)</translation>
+    </message>
+    <message>
+        <source>B - A [µA]</source>
+        <translation>B - A [µA]</translation>
+    </message>
+    <message>
+        <source>B [µA]</source>
+        <translation>B [µA]</translation>
+    </message>
+    <message>
+        <source>CSV with a Header Line(&amp;H)</source>
+        <translation>CSV に見出し行を付ける(&amp;H)</translation>
+    </message>
+    <message>
+        <source>Charge [µC]</source>
+        <translation>電荷 [µC]</translation>
+    </message>
+    <message>
+        <source>Clear Cursors(&amp;C)</source>
+        <translation>カーソルを消す(&amp;C)</translation>
+    </message>
+    <message>
+        <source>Close(&amp;X)</source>
+        <translation>閉じる(&amp;X)</translation>
+    </message>
+    <message>
+        <source>Cursors(&amp;C)</source>
+        <translation>カーソル(&amp;C)</translation>
+    </message>
+    <message>
+        <source>Export Points from A to B as CSV(&amp;C)...</source>
+        <translation>A から B までの点を CSV に書き出す(&amp;C)...</translation>
+    </message>
+    <message>
+        <source>Export View as PNG(&amp;P)...</source>
+        <translation>表示を PNG に書き出す(&amp;P)...</translation>
+    </message>
+    <message>
+        <source>Export View as SVG(&amp;S)...</source>
+        <translation>表示を SVG に書き出す(&amp;S)...</translation>
+    </message>
+    <message>
+        <source>File(&amp;F)</source>
+        <translation>ファイル(&amp;F)</translation>
+    </message>
+    <message>
+        <source>Fit All(&amp;F)</source>
+        <translation>全体を表示(&amp;F)</translation>
+    </message>
+    <message>
+        <source>Fixed Values(&amp;X)...</source>
+        <translation>値の範囲を固定(&amp;X)...</translation>
+    </message>
+    <message>
+        <source>Lay a Journal Run Over(&amp;U)...</source>
+        <translation>ジャーナルの測定を重ねる(&amp;U)...</translation>
+    </message>
+    <message>
+        <source>Lay a Record File Over(&amp;V)...</source>
+        <translation>測定記録ファイルを重ねる(&amp;V)...</translation>
+    </message>
+    <message>
+        <source>Logarithmic Value Axis(&amp;Y)</source>
+        <translation>値の軸を対数にする(&amp;Y)</translation>
+    </message>
+    <message>
+        <source>Max [µA]</source>
+        <translation>最大 [µA]</translation>
+    </message>
+    <message>
+        <source>Mean [µA]</source>
+        <translation>平均 [µA]</translation>
+    </message>
+    <message>
+        <source>Min [µA]</source>
+        <translation>最小 [µA]</translation>
+    </message>
+    <message>
+        <source>Move the Last Cursor 10 Points Left</source>
+        <translation>最後のカーソルを 10 点左へ</translation>
+    </message>
+    <message>
+        <source>Move the Last Cursor 10 Points Right</source>
+        <translation>最後のカーソルを 10 点右へ</translation>
+    </message>
+    <message>
+        <source>Move the Last Cursor Left(&amp;E)</source>
+        <translation>最後のカーソルを左へ(&amp;E)</translation>
+    </message>
+    <message>
+        <source>Move the Last Cursor Right(&amp;I)</source>
+        <translation>最後のカーソルを右へ(&amp;I)</translation>
+    </message>
+    <message>
+        <source>Open Journal Run(&amp;R)...</source>
+        <translation>ジャーナルの測定を開く(&amp;R)...</translation>
+    </message>
+    <message>
+        <source>Open Record File(&amp;O)...</source>
+        <translation>測定記録ファイルを開く(&amp;O)...</translation>
+    </message>
+    <message>
+        <source>Open a record first; the second record is laid over it.</source>
+        <translation>先に測定記録を開いてください。2 つ目の記録はその上に重ねます。</translation>
+    </message>
+    <message>
+        <source>Opening %1</source>
+        <translation>%1 を開いています</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>出力</translation>
+    </message>
+    <message>
+        <source>Output %1</source>
+        <translation>出力 %1</translation>
+    </message>
+    <message>
+        <source>PNG pictures (*.png)</source>
+        <translation>PNG 画像 (*.png)</translation>
+    </message>
+    <message>
+        <source>Pan Left(&amp;L)</source>
+        <translation>左へ移動(&amp;L)</translation>
+    </message>
+    <message>
+        <source>Pan Right(&amp;R)</source>
+        <translation>右へ移動(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Points</source>
+        <translation>点数</translation>
+    </message>
+    <message>
+        <source>Reading run %1</source>
+        <translation>測定 %1 を読んでいます</translation>
+    </message>
+    <message>
+        <source>Remove the Second Record(&amp;M)</source>
+        <translation>2 つ目の記録を外す(&amp;M)</translation>
+    </message>
+    <message>
+        <source>Review the Live Record(&amp;L)</source>
+        <translation>測定中の記録を見る(&amp;L)</translation>
+    </message>
+    <message>
+        <source>Run number (as zor-cli runs lists them):</source>
+        <translation>測定番号 (zor-cli runs の一覧の番号):</translation>
+    </message>
+    <message>
+        <source>SVG pictures (*.svg)</source>
+        <translation>SVG 画像 (*.svg)</translation>
+    </message>
+    <message>
+        <source>Set A at the Pointer(&amp;A)</source>
+        <translation>ポインタの位置に A を置く(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Set B at the Pointer(&amp;B)</source>
+        <translation>ポインタの位置に B を置く(&amp;B)</translation>
+    </message>
+    <message>
+        <source>Set cursor A and B with the keys A and B at the pointer.</source>
+        <translation>ポインタの位置で A キーと B キーを押すと、カーソル A と B が置かれます。</translation>
+    </message>
+    <message>
+        <source>Set cursors A and B first.</source>
+        <translation>先にカーソル A と B を置いてください。</translation>
+    </message>
+    <message>
+        <source>Show Span(&amp;G)...</source>
+        <translation>範囲を指定して表示(&amp;G)...</translation>
+    </message>
+    <message>
+        <source>Show or Hide Output %1</source>
+        <translation>出力 %1 の表示/非表示</translation>
+    </message>
+    <message>
+        <source>Span to show, from and to (seconds, m:ss or h:mm:ss), e.g. 0:10 0:20:</source>
+        <translation>表示する範囲の始めと終わり (秒、m:ss または h:mm:ss)、例 0:10 0:20:</translation>
+    </message>
+    <message>
+        <source>Std dev [µA]</source>
+        <translation>標準偏差 [µA]</translation>
+    </message>
+    <message>
+        <source>There is no record to export.</source>
+        <translation>書き出す記録がありません。</translation>
+    </message>
+    <message>
+        <source>Time Offset of the Second Record(&amp;T)...</source>
+        <translation>2 つ目の記録の時間のずれ(&amp;T)...</translation>
+    </message>
+    <message>
+        <source>Time offset of the second record, seconds:</source>
+        <translation>2 つ目の記録の時間のずれ (秒):</translation>
+    </message>
+    <message>
+        <source>Values at the bottom and the top of the plot, µA:</source>
+        <translation>グラフの下端と上端の値 (µA):</translation>
+    </message>
+    <message>
+        <source>View(&amp;V)</source>
+        <translation>表示(&amp;V)</translation>
+    </message>
+    <message>
+        <source>Write two positive values, the lower first.</source>
+        <translation>正の値を 2 つ、小さい方から書いてください。</translation>
+    </message>
+    <message>
+        <source>Write two times, such as 0:10 0:20.</source>
+        <translation>0:10 0:20 のように時刻を 2 つ書いてください。</translation>
+    </message>
+    <message>
+        <source>Write two values, the lower first.</source>
+        <translation>値を 2 つ、小さい方から書いてください。</translation>
+    </message>
+    <message>
+        <source>Zoom In(&amp;I)</source>
+        <translation>拡大(&amp;I)</translation>
+    </message>
+    <message>
+        <source>Zoom Out(&amp;O)</source>
+        <translation>縮小(&amp;O)</translation>
+    </message>
+    <message>
+        <source>Zor Files (*.kelzord)</source>
+        <translation>Zor Files (*.kelzord)</translation>
+    </message>
+    <message>
+        <source>Zor Review</source>
+        <translation>Zor レビュー</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,340 @@
+#include "ReviewPainter.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QLineF>
+#include <QPainter>
+#include <QPen>
+#include <QSvgGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "ChannelColours.h"
+#include "GraphPainter.h"
+#include "RecordFile.h"
+#include "SafeFile.h"
+#include "SystemErrorText.h"
+#include "TraceShape.h"
+
+namespace zor::review {
+namespace {
+
+constexpr int kTextPixels = 12;
+constexpr int kLegendHeight = 22;
+constexpr int kLeftMargin = 64;
+constexpr int kRightMargin = 16;
+constexpr int kTopMargin = kLegendHeight + 10;
+constexpr int kBottomMargin = 34;
+constexpr int kTickLength = 4;
+constexpr int kMarkerColumns = 4;  // points get a mark of their own once they lie this far apart
+// A row far outside the plot draws the same as one just outside it; QPainter takes coordinates in a
+// limited range, so rows are kept within this many plot heights of it.
+constexpr double kRowReach = 4.0;
+
+const QColor kGridColour(0xE4, 0xE4, 0xE4);
+const QColor kAxisColour(0x40, 0x40, 0x40);
+const QColor kSpanShade(0xEE, 0xF2, 0xFA);
+
+QString Tr(const char* text) { return QCoreApplication::translate("ReviewPainter", text); }
+
+QFont TextFont() {
+    QFont font = GraphLabelFont();
+    font.setPixelSize(kTextPixels);
+    return font;
+}
+
+// Steps of the time axis, seconds: the ones a clock reads well.
+constexpr double kTimeSteps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30,
+                                 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+
+double TimeStep(double duration, int width) {
+    const double wanted = duration / std::max(1, width / 110);
+    for (double step : kTimeSteps) {
+        if (step >= wanted) return step;
+    }
+    return std::ceil(wanted / 86400.0) * 86400.0;
+}
+
+// 1, 2 or 5 times a power of ten, about one step per minimum pixels.
+double ValueStep(double span, int pixels, int minimum) {
+    const double wanted = span / std::max(1, pixels / minimum);
+    const double power = std::pow(10.0, std::floor(std::log10(wanted)));
+    for (double factor : {1.0, 2.0, 5.0, 10.0}) {
+        if (factor * power >= wanted) return factor * power;
+    }
+    return 10.0 * power;
+}
+
+int DecimalsOf(double step) { return std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9))); }
+
+class Plot {
+public:
+    Plot(QPainter& painter, const QRect& area, const ViewSpan& span) : m_painter(painter), m_area(area), m_span(span) {}
+
+    double X(double time) const {
+        return m_area.left() + (time - m_span.timeFrom) / m_span.Duration() * m_area.width();
+    }
+    double ColumnX(double column) const { return m_area.left() + column; }
+    double Y(double value) const {
+        double fraction = AxisFraction(m_span, value);
+        fraction = std::clamp(fraction, -kRowReach, 1.0 + kRowReach);  // also takes minus infinity
+        return m_area.top() + (1.0 - fraction) * m_area.height();
+    }
+    const QRect& Area() const { return m_area; }
+    QPainter& Painter() { return m_painter; }
+    const ViewSpan& Span() const { return m_span; }
+
+private:
+    QPainter& m_painter;
+    QRect m_area;
+    ViewSpan m_span;
+};
+
+void DrawTimeAxis(Plot& plot) {
+    QPainter& painter = plot.Painter();
+    const QRect& area = plot.Area();
+    const ViewSpan& span = plot.Span();
+    const double step = TimeStep(span.Duration(), area.width());
+    const int decimals = step < 1.0 ? DecimalsOf(step) : 0;
+    const QFontMetrics metrics(painter.font());
+    for (double t = std::ceil(span.timeFrom / step) * step; t <= span.timeTo + step * 1e-9; t += step) {
+        const double x = std::round(plot.X(t)) + 0.5;
+        painter.setPen(kGridColour);
+        painter.drawLine(QLineF(x, area.top(), x, area.bottom()));
+        painter.setPen(kAxisColour);
+        painter.drawLine(QLineF(x, area.bottom(), x, area.bottom() + kTickLength));
+        const QString text = TimeText(std::fabs(t) < step * 1e-6 ? 0.0 : t, decimals);
+        const int width = metrics.horizontalAdvance(text);
+        painter.drawText(QPointF(x - width / 2.0, area.bottom() + kTickLength + metrics.ascent() + 2), text);
+    }
+}
+
+void DrawValueLabel(Plot& plot, double value, const QString& text) {
+    QPainter& painter = plot.Painter();
+    const QRect& area = plot.Area();
+    const double y = std::round(plot.Y(value)) + 0.5;
+    painter.setPen(kGridColour);
+    painter.drawLine(QLineF(area.left(), y, area.right(), y));
+    painter.setPen(kAxisColour);
+    painter.drawLine(QLineF(area.left() - kTickLength, y, area.left(), y));
+    const QFontMetrics metrics(painter.font());
+    painter.drawText(QPointF(area.left() - kTickLength - 3 - metrics.horizontalAdvance(text),
+                             y + metrics.ascent() / 2.0 - 1),
+                     text);
+}
+
+void DrawValueAxis(Plot& plot) {
+    const ViewSpan& span = plot.Span();
+    const QRect& area = plot.Area();
+    if (span.axis == ValueAxis::Logarithmic) {
+        const int first = static_cast<int>(std::ceil(std::log10(span.valueLow) - 1e-9));
+        const int last = static_cast<int>(std::floor(std::log10(span.valueHigh) + 1e-9));
+        const int every = std::max(1, (last - first + 1) / std::max(1, area.height() / 30));
+        for (int decade = first; decade <= last; decade += every) {
+            const double value = std::pow(10.0, decade);
+            DrawValueLabel(plot, value, QString::number(value, 'g', 6));
+        }
+        return;
+    }
+    const double step = ValueStep(span.valueHigh - span.valueLow, area.height(), 40);
+    const int decimals = DecimalsOf(step);
+    for (double v = std::ceil(span.valueLow / step) * step; v <= span.valueHigh + step * 1e-9; v += step) {
+        DrawValueLabel(plot, v, QString::number(std::fabs(v) < step * 1e-6 ? 0.0 : v, 'f', decimals));
+    }
+}
+
+bool Finite(double value) { return std::isfinite(value); }
+
+void DrawShape(Plot& plot, const TraceShape& shape, std::vector<QLineF>& lines) {
+    lines.clear();
+    if (shape.byPoint) {
+        const std::vector<TracePoint>& points = shape.points;
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+            if (Finite(points[i].value) && Finite(points[i + 1].value)) {
+                lines.emplace_back(plot.ColumnX(points[i].x), plot.Y(points[i].value), plot.ColumnX(points[i + 1].x),
+                                   plot.Y(points[i + 1].value));
+            }
+        }
+        plot.Painter().drawLines(lines.data(), static_cast<int>(lines.size()));
+        const bool marked = points.size() >= 2 && points[1].x - points[0].x >= kMarkerColumns;
+        if (points.size() == 1 || marked) {
+            // A lone point has no line to show it; points far apart are marked so they can be told apart
+            // from the lines between them.
+            for (const TracePoint& point : points) {
+                if (!Finite(point.value)) continue;
+                plot.Painter().drawRect(QRectF(plot.ColumnX(point.x) - 1.5, plot.Y(point.value) - 1.5, 3, 3));
+            }
+        }
+        return;
+    }
+    const std::vector<TraceColumn>& columns = shape.columns;
+    if (columns.empty()) return;
+    double previousX = shape.hasBefore ? plot.ColumnX(shape.before.x) : 0.0;
+    double previous = shape.hasBefore ? shape.before.value : std::nan("");
+    for (const TraceColumn& column : columns) {
+        const double x = plot.ColumnX(column.column) + 0.5;
+        if (Finite(previous) && Finite(column.first)) {
+            lines.emplace_back(previousX, plot.Y(previous), x, plot.Y(column.first));
+        }
+        if (column.range.HasFinite()) {
+            lines.emplace_back(x, plot.Y(column.range.low), x, plot.Y(column.range.high));
+        }
+        previousX = x;
+        previous = column.last;
+    }
+    if (shape.hasAfter && Finite(previous) && Finite(shape.after.value)) {
+        lines.emplace_back(previousX, plot.Y(previous), plot.ColumnX(shape.after.x), plot.Y(shape.after.value));
+    }
+    plot.Painter().drawLines(lines.data(), static_cast<int>(lines.size()));
+}
+
+void DrawTraces(Plot& plot, SummarisedSeries& record, const bool (&visible)[kChannelCount], Qt::PenStyle style) {
+    QPainter& painter = plot.Painter();
+    const QRect& area = plot.Area();
+    TraceShape shape;
+    std::vector<QLineF> lines;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (!visible[ch] || !record.series.Present(ch)) continue;
+        QPen pen(ChannelColour(kChannelColour[ch]), 1, style);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        painter.setBrush(ChannelColour(kChannelColour[ch]));
+        ShapeTrace(record, ch, plot.Span().timeFrom, plot.Span().timeTo, area.width(), shape);
+        DrawShape(plot, shape, lines);
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
+void DrawCursorBand(Plot& plot, const ReviewPicture& picture) {
+    if (!picture.a.set || !picture.b.set) return;
+    const QRect& area = plot.Area();
+    const double left = std::max<double>(area.left(), std::min(plot.X(picture.a.time), plot.X(picture.b.time)));
+    const double right = std::min<double>(area.right() + 1, std::max(plot.X(picture.a.time), plot.X(picture.b.time)));
+    if (right > left) plot.Painter().fillRect(QRectF(left, area.top(), right - left, area.height()), kSpanShade);
+}
+
+void DrawCursor(Plot& plot, const Cursor& cursor, const QString& name) {
+    if (!cursor.set) return;
+    const QRect& area = plot.Area();
+    const double x = std::round(plot.X(cursor.time)) + 0.5;
+    if (x < area.left() || x > area.right() + 1) return;
+    QPainter& painter = plot.Painter();
+    painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+    painter.drawLine(QLineF(x, area.top(), x, area.bottom()));
+    const QFontMetrics metrics(painter.font());
+    const QRectF box(x - 7, area.top() + 1, 14, metrics.height() + 2);  // inside the plot, clear of the legend
+    painter.fillRect(box, Qt::black);
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, name);
+}
+
+void DrawLegend(QPainter& painter, const ReviewPicture& picture) {
+    const QFontMetrics metrics(painter.font());
+    double x = kLeftMargin;
+    const double y = 4 + metrics.ascent();
+    const double lineY = 4 + metrics.height() / 2.0;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (!picture.visible[ch] || !picture.main->series.Present(ch)) continue;
+        painter.setPen(QPen(ChannelColour(kChannelColour[ch]), 2));
+        painter.drawLine(QLineF(x, lineY, x + 16, lineY));
+        painter.setPen(Qt::black);
+        const QString name = Tr("Output %1").arg(ch + 1);
+        painter.drawText(QPointF(x + 20, y), name);
+        x += 20 + metrics.horizontalAdvance(name) + 14;
+    }
+    if (picture.overlay != nullptr) {
+        painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        painter.drawLine(QLineF(x, lineY, x + 16, lineY));
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(x + 20, y), picture.overlayName);
+    }
+}
+
+}  // namespace
+
+QString TimeText(double seconds, int decimals) {
+    const bool negative = seconds < 0;
+    const double scale = std::pow(10.0, decimals);
+    const double units = std::round(std::fabs(seconds) * scale);
+    const double whole = std::floor(units / scale);
+    const auto total = static_cast<long long>(whole);
+    QString text = QStringLiteral("%1%2:%3:%4")
+                       .arg(negative && units > 0 ? QStringLiteral("-") : QString())
+                       .arg(total / 3600)
+                       .arg(total / 60 % 60, 2, 10, QLatin1Char('0'))
+                       .arg(total % 60, 2, 10, QLatin1Char('0'));
+    if (decimals > 0) {
+        const auto fraction = static_cast<long long>(units - whole * scale);
+        text += QLatin1Char('.') + QStringLiteral("%1").arg(fraction, decimals, 10, QLatin1Char('0'));
+    }
+    return text;
+}
+
+QRect PlotAreaOf(QSize size) {
+    return QRect(QPoint(kLeftMargin, kTopMargin),
+                 QSize(std::max(1, size.width() - kLeftMargin - kRightMargin),
+                       std::max(1, size.height() - kTopMargin - kBottomMargin)));
+}
+
+void PaintReview(QPainter& painter, QSize size, const ReviewPicture& picture) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setFont(TextFont());
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    Plot plot(painter, PlotAreaOf(size), picture.span);
+    const QRect& area = plot.Area();
+    DrawCursorBand(plot, picture);
+    DrawValueAxis(plot);
+    DrawTimeAxis(plot);
+    painter.setPen(kAxisColour);
+    painter.drawText(QPointF(6, kTopMargin - 4), Tr("µA"));
+    painter.save();
+    painter.setClipRect(area);
+    DrawTraces(plot, *picture.main, picture.visible, Qt::SolidLine);
+    if (picture.overlay != nullptr) DrawTraces(plot, *picture.overlay, picture.visible, Qt::DashLine);
+    painter.restore();
+    painter.setPen(kAxisColour);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(area.left() - 0.5, area.top() - 0.5, area.width() + 1, area.height() + 1));
+    DrawCursor(plot, picture.a, QStringLiteral("A"));
+    DrawCursor(plot, picture.b, QStringLiteral("B"));
+    DrawLegend(painter, picture);
+    painter.restore();
+}
+
+QImage ReviewImage(QSize size, const ReviewPicture& picture) {
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull()) return image;
+    QPainter painter(&image);
+    PaintReview(painter, size, picture);
+    return image;
+}
+
+bool WriteReviewPicture(const QString& path, QSize size, const ReviewPicture& picture, QString* problem) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(QStringLiteral("Zor"));
+        QPainter painter(&svg);
+        PaintReview(painter, size, picture);
+    } else if (!ReviewImage(size, picture).save(&buffer, "PNG")) {
+        *problem = Tr("The picture could not be made at this size.");
+        return false;
+    }
+    SafeFile file(RecordPathFromQt(path));
+    if (!file.Open() || !file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) || !file.Commit()) {
+        *problem = WithSystemReason(Tr("The picture could not be written."), file.Error());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zor::review

@@ -1,0 +1,46 @@
+// What the drawing of one output needs from its points over a span of time on a plot of width pixel
+// columns. Far out, each column stands for the minimum and maximum of every point it covers (taken from
+// the block summaries, so a frame costs about the columns, not the points, and a one-point spike in a
+// million still reaches its row); close in, with room for the points themselves, each point is kept at
+// its own place so that it can be marked.
+#ifndef ZOR_MONITOR_REVIEW_TRACESHAPE_H
+#define ZOR_MONITOR_REVIEW_TRACESHAPE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "ReviewSeries.h"
+
+namespace zor::review {
+
+struct TracePoint {
+    double x = 0.0;  // in pixel columns from the plot's left edge (the point's exact place)
+    double value = 0.0;
+};
+
+struct TraceColumn {
+    int column = 0;       // pixel column from the plot's left edge
+    double first = 0.0;   // the column's first and last point, which the lines to its neighbours join
+    double last = 0.0;
+    ValueRange range;     // of all its points
+};
+
+struct TraceShape {
+    bool byPoint = false;             // points: every point shown, and one beyond each edge
+    std::vector<TracePoint> points;
+    std::vector<TraceColumn> columns;  // otherwise: the columns that hold points, in order
+    bool hasBefore = false;           // columns: the points just beyond the edges, which the trace runs to
+    bool hasAfter = false;
+    TracePoint before;
+    TracePoint after;
+};
+
+// Points shown one by one while each has at least this many columns to itself.
+inline constexpr double kColumnsPerPoint = 2.0;
+
+// The shape of output ch of record over [from, to] on width columns (width > 0, from < to).
+void ShapeTrace(SummarisedSeries& record, int ch, double from, double to, int width, TraceShape& shape);
+
+}  // namespace zor::review
+
+#endif  // ZOR_MONITOR_REVIEW_TRACESHAPE_H
