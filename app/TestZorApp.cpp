@@ -41,6 +41,9 @@ QString OpeningRecordText(const std::filesystem::path& path) {
     return QCoreApplication::translate("CTestZorApp", "Opening %1 ...").arg(zor::RecordPathText(path));
 }
 
+// How long a note of what just happened stays before the idle text comes back.
+constexpr int kStatusNoteMs = 10000;
+
 }  // namespace
 
 CTestZorApp::CTestZorApp() = default;
@@ -97,6 +100,7 @@ void CTestZorApp::StartJournal() {
         // The restored points belong to no file yet: Ctrl+S asks for one instead of overwriting the
         // record file named on the command line.
         m_pathName.clear();
+        ShowStatusNote(RunRestoredText(m_pDoc->m_nCount));
     }
     m_pRunLog = m_pJournal.get();
 }
@@ -123,6 +127,7 @@ bool CTestZorApp::CreateDocumentAndFrame() {
     connect(view, &CTestZorView::StatusText, m_pMainWnd->statusBar(), [this](const QString& text) {
         m_pMainWnd->statusBar()->showMessage(text);
     });
+    connect(view, &CTestZorView::StatusNote, this, &CTestZorApp::ShowStatusNote);
     return true;
 }
 
@@ -190,6 +195,23 @@ void CTestZorApp::OnFileSave() {
     }
     m_pathName = path;
     AddToRecentFileList(GetPathName());
+    if (status == zor::RecordFileStatus::Ok) ShowStatusNote(RecordSavedText(GetPathName()));
+}
+
+QString CTestZorApp::RecordSavedText(const QString& path) {
+    return QCoreApplication::translate("CTestZorApp", "Record saved to %1").arg(path);
+}
+
+QString CTestZorApp::RecordOpenedText(const QString& path) {
+    return QCoreApplication::translate("CTestZorApp", "Record opened: %1").arg(path);
+}
+
+QString CTestZorApp::RunRestoredText(int points) {
+    return QCoreApplication::translate("CTestZorApp", "%1 points restored from the run journal").arg(points);
+}
+
+void CTestZorApp::ShowStatusNote(const QString& text) {
+    if (m_pMainWnd) m_pMainWnd->statusBar()->showMessage(text, kStatusNoteMs);
 }
 
 bool CTestZorApp::OpenDocumentFile(const QString& path) { return OpenDocumentFile(zor::RecordPathFromQt(path)); }
@@ -208,6 +230,7 @@ bool CTestZorApp::OpenDocumentFile(const std::filesystem::path& path) {
     m_pathName = noFolder ? path : absolute;
     AddToRecentFileList(GetPathName());
     m_pView->OnInitialUpdate();
+    ShowStatusNote(RecordOpenedText(GetPathName()));
     return true;
 }
 

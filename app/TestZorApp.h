@@ -63,6 +63,12 @@ public:
     // For showing; the file itself is m_pathName, whose bytes may not all be text.
     QString GetPathName() const;
 
+    // A note of what just happened in the status bar, for a while; then its idle text again.
+    void ShowStatusNote(const QString& text);
+    static QString RecordSavedText(const QString& path);
+    static QString RecordOpenedText(const QString& path);
+    static QString RunRestoredText(int points);
+
     int m_nVersionMajor = 0;
     int m_nVersionMinor = 0;
 

@@ -60,9 +60,22 @@ void AddSimulateOption(CLI::App& app, SimulateOption& simulate) {
                simulate.given = true;
                simulate.benchFile = bench;
            },
-           Utf8(ZorCli::tr("Use the simulated bench: the built-in one, or the one the bench file describes.")))
+           Utf8(ZorCli::tr("Use the simulated bench: the built-in one (--simulate alone), or the one the bench file "
+                           "describes (--simulate=BENCH).")))
         ->expected(0, 1)
-        ->type_name("BENCH");
+        ->type_name("[BENCH]");
+}
+
+void TranslateCliWords(CLI::App& app) {
+    const std::shared_ptr<CLI::FormatterBase> formatter = app.get_formatter();
+    formatter->label("Usage", Utf8(ZorCli::tr("Usage")));
+    formatter->label("OPTIONS", Utf8(ZorCli::tr("OPTIONS")));
+    formatter->label("SUBCOMMAND", Utf8(ZorCli::tr("SUBCOMMAND")));
+    formatter->label("Positionals", Utf8(ZorCli::tr("Positionals")));
+    formatter->label("REQUIRED", Utf8(ZorCli::tr("REQUIRED")));
+    // Options are listed under their group's name; the commands added later take these defaults over.
+    app.option_defaults()->group(Utf8(ZorCli::tr("Options")));
+    app.set_help_flag("-h,--help", Utf8(ZorCli::tr("Print this help message and exit")));
 }
 
 bool ApplySimulateOption(const SimulateOption& simulate, int* code) {

@@ -72,6 +72,10 @@ int Fail(int code, const QString& what);
 // The same line for a notice that does not end the command.
 inline void Warn(const QString& what) { Fail(0, what); }
 
+// CLI11's own words in its help ("Usage:", "Options:", the help flag's line) in the user's language;
+// before any command or option is added, which take them over.
+void TranslateCliWords(CLI::App& app);
+
 // The UTF-8 of a text for the descriptions that CLI11 shows in its help.
 std::string Utf8(const QString& text);
 

@@ -305,9 +305,10 @@ Command AddMeasureCommand(CLI::App& parent) {
         ->take_all();
     app->add_option("--duration", measure.duration, Utf8(ZorCli::tr("End the run after this time: 500ms, 1.5s, 90s, 10m, 2h, 1m30s.")))
         ->type_name("TIME");
-    app->add_option("--points", measure.points, Utf8(ZorCli::tr("End the run after this many points.")))
+    app->add_option("--points", measure.points, Utf8(ZorCli::tr("End the run after this many points (1 to 1000000).")))
         ->type_name("N")
-        ->check(CLI::Range(1, CTestZorDoc::kMaxPoints));
+        // The range is said in the description; CLI11 would add its own notation to the N.
+        ->check(CLI::Range(1, CTestZorDoc::kMaxPoints).description(""));
     app->add_option("-o,--output", measure.outputs,
                     Utf8(ZorCli::tr("Where the points go: a .csv file (the form's export), a .kelzord record file, "
                                     "or - to stream one line per point to standard output. May be given more than once.")))

@@ -61,12 +61,16 @@ int main(int argc, char** argv) {
     using namespace zor::cli;
     CLI::App app(Utf8(ZorCli::tr("Measurements and record files of the Zor bench monitor, without a window.")),
                  "zor-cli");
-    app.set_version_flag("-V,--version", "zor-cli " ZOR_VERSION_TEXT);
+    TranslateCliWords(app);
+    app.set_version_flag("-V,--version", "zor-cli " ZOR_VERSION_TEXT,
+                         Utf8(ZorCli::tr("Display program version information and exit")));
     app.require_subcommand(1);
     const std::vector<Command> commands = {AddScanCommand(app),    AddMeasureCommand(app), AddExportCommand(app),
                                            AddInfoCommand(app),    AddRunsCommand(app),    AddRecoverCommand(app),
                                            AddPlotCommand(app),
                                            AddCompletionCommand(app)};
+    // A command makes its help flag before it takes the option defaults over: its group follows here.
+    for (const Command& command : commands) command.app->get_help_ptr()->group(app.get_help_ptr()->get_group());
     // Only -h and -V come before the command, so the first other word is the command; CLI11 would call a
     // misspelt one an unexpected argument or say that a command is missing.
     if (argc > 1 && argv[1][0] != '-' &&

@@ -3,7 +3,8 @@
 #   wine-run.sh [--prefix DIR] --start   prepares the prefix and keeps one Wine server running for it,
 #                                        so that each program starts in seconds instead of tens of seconds
 #   wine-run.sh [--prefix DIR] --stop    ends that server and everything running in the prefix
-# WINEPREFIX, when set, wins over --prefix. Wine's own messages are off unless WINEDEBUG says otherwise.
+# WINEPREFIX, when set, wins over --prefix. Wine's own messages are off unless WINEDEBUG says otherwise, but
+# for the loader's errors: a program whose DLL is missing says which one instead of ending silently.
 set -euo pipefail
 prefix=""
 if [ "${1:-}" = "--prefix" ]; then
@@ -22,7 +23,7 @@ wineserver=$(dirname "$wine")/wineserver
 [ -x "$wineserver" ] || wineserver=$(command -v wineserver || echo wineserver)
 
 export WINEPREFIX=${WINEPREFIX:-${prefix:-$PWD/wine-prefix}}
-export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDEBUG=${WINEDEBUG:--all,err+module}
 # Nothing here may reach for a display or ask to install Mono or Gecko.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-}${WINEDLLOVERRIDES:+;}mscoree,mshtml=
 unset DISPLAY

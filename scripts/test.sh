@@ -9,20 +9,29 @@
 # ThreadSanitizer and runs them.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/scripts/steps.sh"
 if [ "${1:-}" = "--windows" ]; then
+  step "Checking the packages the Windows build needs (MinGW-w64, Wine; installs the missing ones)"
   "$top/scripts/setup.sh" --windows
+  step "Configuring build-win/ for Windows"
   "$top/scripts/configure.sh" "$top/build-win" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake"
-  cmake --build "$top/build-win"
+  step "Building the device library, its demo and its tests for Windows"
+  build_with_progress "$top/build-win"
+  step "Testing under Wine"
   exec ctest --test-dir "$top/build-win" --output-on-failure -j2
 fi
 if [ "${1:-}" = "--tsan" ]; then
+  step "Checking the Debian packages the build needs (installs the missing ones with apt-get)"
   "$top/scripts/setup.sh"
   build="$top/build-tsan"
+  step "Configuring build-tsan/ with ThreadSanitizer"
   "$top/scripts/configure.sh" "$build" -DZOR_SANITIZE_THREAD=ON -DZOR_BUILD_BENCH=OFF
   targets=(kel_device_tests zor_monitor_core_tests zor_monitor_core_sim_tests zor_view_test zor_measuring_form_test
            zor_drifting_boards_form_test zor_hanging_device_test zor_cli_tests zor-cli graph_geometry_tests
            graph_render_tests)
-  cmake --build "$build" --target "${targets[@]}"
+  step "Building the tests of the code shared between threads"
+  build_with_progress "$build" --target "${targets[@]}"
+  step "Testing under ThreadSanitizer"
   export QT_QPA_PLATFORM=offscreen
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/tsan.supp}
   # GCC 12's ThreadSanitizer cannot map its shadow memory beside a randomised layout of today's kernels.
@@ -35,9 +44,13 @@ if [ "${1:-}" = "--sanitize" ]; then
   build="$top/build-asan"
   extra=(-DZOR_SANITIZE=ON -DZOR_BUILD_BENCH=OFF)
 fi
+step "Checking the Debian packages the build needs (installs the missing ones with apt-get)"
 "$top/scripts/setup.sh"
+step "Configuring ${build#"$top"/}/"
 "$top/scripts/configure.sh" "$build" "${extra[@]}"
-cmake --build "$build"
+step "Building everything with its tests into ${build#"$top"/}/ (a first build takes about 20 minutes on 2 cores, about twice that with the sanitizers; later ones seconds)"
+build_with_progress "$build"
+step "Running every test (CTest, two at a time)"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -138,6 +138,10 @@ public:
     // CSV export.
     void OnBnClickedSave();
 
+    // The status bar's notes of what just happened.
+    static QString DetectedText(const bool (&present)[kChannels], bool simulated);
+    static QString CsvWrittenText(const QString& path);
+
     // The run journal: Clear ends the journal's run, and a count reset during a run starts a new one; a
     // record restored from the journal (settings, points and count already in the record) is shown with
     // the points of the channels its run had, and the next run goes on from nextElapsed.
@@ -168,6 +172,9 @@ signals:
     // A text for the main frame's status bar (the record-full, nothing-found and journal notices); empty
     // clears it.
     void StatusText(const QString& text);
+    // What just happened (a detection, a file written or opened, a restore): shown for a while, after which
+    // the status bar returns to its idle text.
+    void StatusNote(const QString& text);
 
 protected:
     CTestZorDoc& m_doc;

@@ -44,8 +44,12 @@ void CTestZorView::OnBnClickedSave() {
     const zor::CsvStatus status =
         zor::WriteCsvFile(std::filesystem::path(path.toStdU16String()), zor::CsvPoints::Of(m_doc, RecordChannels()),
                           &reason, [&progress](int written, int total) { return progress.Update(written, total); });
+    if (status == zor::CsvStatus::Ok) {
+        emit StatusNote(CsvWrittenText(QDir::toNativeSeparators(path)));
+        return;
+    }
     // Cancelled by the operator, who knows the old file stays as it was.
-    if (status == zor::CsvStatus::Ok || status == zor::CsvStatus::Cancelled) return;
+    if (status == zor::CsvStatus::Cancelled) return;
     const QString text = zor::WithSystemReason(zor::CsvFailureText(status, QDir::toNativeSeparators(path)), reason);
     zor::ExecMessageBox(QMessageBox::Warning, MessageBoxTitle(), text, QMessageBox::Ok, this);
 }

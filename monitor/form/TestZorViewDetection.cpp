@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "DeviceBackend.h"
 #include "TestZorView.h"
 
 void CTestZorView::OnBnClickedDetect() {
@@ -39,6 +40,11 @@ void CTestZorView::OnBnClickedDetect() {
             ShowDetectedChannels(outcome->found);
             // The form looks as before when nothing is found; the status bar says so and where to look.
             emit StatusText(m_bDetected ? QString() : NothingFoundText());
+            if (m_bDetected) {
+                bool present[kChannels];
+                for (int ch = 0; ch < kChannels; ++ch) present[ch] = m_bPresent[ch] != 0;
+                emit StatusNote(DetectedText(present, zor::SimulatedBenchInUse()));
+            }
         }
         // After a release the labels, edits, boxes and lists keep what they show; they are only disabled.
     }

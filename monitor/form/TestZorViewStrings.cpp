@@ -2,6 +2,7 @@
 #include "TestZorView.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include "MonitorTexts.h"
 
@@ -44,6 +45,33 @@ QString CTestZorView::RecordFullText() {
 }
 
 QString CTestZorView::NothingFoundText() { return zor::NothingFoundText(); }
+
+QString CTestZorView::DetectedText(const bool (&present)[kChannels], bool simulated) {
+    int modules = 0;
+    int ports = 0;
+    QStringList outputs;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        if (!present[ch]) continue;
+        (ch < zor::kModuleChannels ? modules : ports) += 1;
+        outputs << QString::number(ch + 1);  // as the operator numbers them
+    }
+    const QString found = outputs.join(QStringLiteral(", "));
+    if (simulated) {
+        return QCoreApplication::translate("CTestZorView",
+                                           "Simulated bench: %1 modules and %2 board ports found (outputs %3).")
+            .arg(modules)
+            .arg(ports)
+            .arg(found);
+    }
+    return QCoreApplication::translate("CTestZorView", "%1 modules and %2 board ports found (outputs %3).")
+        .arg(modules)
+        .arg(ports)
+        .arg(found);
+}
+
+QString CTestZorView::CsvWrittenText(const QString& path) {
+    return QCoreApplication::translate("CTestZorView", "Points written to %1").arg(path);
+}
 
 QString CTestZorView::FallingBehindText() { return zor::FallingBehindText(); }
 

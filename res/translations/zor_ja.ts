@@ -108,6 +108,18 @@
         <source>Untitled</source>
         <translation>無題</translation>
     </message>
+    <message>
+        <source>Record saved to %1</source>
+        <translation>測定記録を %1 に保存しました</translation>
+    </message>
+    <message>
+        <source>Record opened: %1</source>
+        <translation>測定記録を開きました: %1</translation>
+    </message>
+    <message>
+        <source>%1 points restored from the run journal</source>
+        <translation>測定ジャーナルから %1 点を復元しました</translation>
+    </message>
 </context>
 <context>
     <name>CTestZorView</name>
@@ -248,6 +260,18 @@ t</source>
     <message>
         <source>This file was written, but the system could not confirm that it is on the disk.</source>
         <translation>このファイルは書き込まれましたが、ディスク上にあることをシステムが確認できませんでした。</translation>
+    </message>
+    <message>
+        <source>Simulated bench: %1 modules and %2 board ports found (outputs %3).</source>
+        <translation>シミュレーションのベンチ: モジュール %1 台とボードのポート %2 個を検出しました (出力 %3)。</translation>
+    </message>
+    <message>
+        <source>%1 modules and %2 board ports found (outputs %3).</source>
+        <translation>モジュール %1 台とボードのポート %2 個を検出しました (出力 %3)。</translation>
+    </message>
+    <message>
+        <source>Points written to %1</source>
+        <translation>測定点を %1 に書き出しました</translation>
     </message>
 </context>
 <context>
@@ -599,10 +623,6 @@ t</source>
 <context>
     <name>ZorCli</name>
     <message>
-        <source>Use the simulated bench: the built-in one, or the one the bench file describes.</source>
-        <translation>シミュレーションのベンチを使います: 組み込みのベンチ、またはベンチファイルが記述するベンチ。</translation>
-    </message>
-    <message>
         <source>expected output numbers from 1 to 8 separated by commas</source>
         <translation>1 から 8 までの出力番号をコンマで区切って指定してください</translation>
     </message>
@@ -665,10 +685,6 @@ t</source>
     <message>
         <source>Switch the LED of output CH (1 to 8) on or off.</source>
         <translation>出力 CH (1～8) の LED を点灯 (on) または消灯 (off) します。</translation>
-    </message>
-    <message>
-        <source>End the run after this many points.</source>
-        <translation>この点数で測定を終了します。</translation>
     </message>
     <message>
         <source>Where the points go: a .csv file (the form&apos;s export), a .kelzord record file, or - to stream one line per point to standard output. May be given more than once.</source>
@@ -897,6 +913,46 @@ t</source>
     <message>
         <source>name either a record file or a run (--run ID)</source>
         <translation>測定記録ファイルか測定 (--run ID) のどちらか一方を指定してください</translation>
+    </message>
+    <message>
+        <source>Use the simulated bench: the built-in one (--simulate alone), or the one the bench file describes (--simulate=BENCH).</source>
+        <translation>シミュレーションのベンチを使います: 組み込みのベンチ (--simulate だけ)、またはベンチファイルが記述するベンチ (--simulate=BENCH)。</translation>
+    </message>
+    <message>
+        <source>End the run after this many points (1 to 1000000).</source>
+        <translation>この点数で測定を終了します (1～1000000)。</translation>
+    </message>
+    <message>
+        <source>Usage</source>
+        <translation>使い方</translation>
+    </message>
+    <message>
+        <source>OPTIONS</source>
+        <translation>オプション</translation>
+    </message>
+    <message>
+        <source>SUBCOMMAND</source>
+        <translation>コマンド</translation>
+    </message>
+    <message>
+        <source>Positionals</source>
+        <translation>引数</translation>
+    </message>
+    <message>
+        <source>REQUIRED</source>
+        <translation>必須</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>オプション</translation>
+    </message>
+    <message>
+        <source>Print this help message and exit</source>
+        <translation>このヘルプを表示して終了します</translation>
+    </message>
+    <message>
+        <source>Display program version information and exit</source>
+        <translation>バージョン情報を表示して終了します</translation>
     </message>
 </context>
 <context>

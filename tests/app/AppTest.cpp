@@ -148,6 +148,7 @@ private slots:
         QCOMPARE(app.GetView()->findChild<QLineEdit*>("edUpper")->text(), QString("5.00"));
         QCOMPARE(app.GetView()->findChild<QLineEdit*>("edInterval")->text(), QString(" 2.0"));
         QCOMPARE(app.GetMainWnd()->windowTitle(), QString("Zor"));
+        QCOMPARE(app.GetMainWnd()->statusBar()->currentMessage(), CTestZorApp::RecordOpenedText(path));
 
         Activate(app.GetMainWnd());
         QTest::keyClick(app.GetMainWnd(), Qt::Key_S, Qt::ControlModifier);  // saves to the same path
@@ -160,6 +161,7 @@ private slots:
         QCOMPARE(reread.m_dUpper, 5.0);
         QCOMPARE(reread.m_dControlVolt[3], 0.9);
         QCOMPARE(ProfileSandbox::Open().value("Recent File List/File1").toString(), QString());  // written at exit
+        QCOMPARE(app.GetMainWnd()->statusBar()->currentMessage(), CTestZorApp::RecordSavedText(path));
         app.ExitInstance(0);
         QCOMPARE(ProfileSandbox::Open().value("Recent File List/File1").toString(), path);
     }
@@ -701,6 +703,12 @@ private slots:
             QCOMPARE(menus.at(0)->text(), QString("ファイル(&F)"));
             QCOMPARE(menus.at(1)->menu()->actions().at(0)->text(), QString("バージョン情報 TestZor(&A)..."));
             QCOMPARE(zor.GetMainWnd()->statusBar()->findChild<QLabel*>()->text(), QString("レディ"));
+            // What just happened, in the operator's language; the idle text stays beneath it.
+            zor.GetView()->OnBnClickedDetect();
+            QTRY_COMPARE(zor.GetMainWnd()->statusBar()->currentMessage(),
+                         QString("シミュレーションのベンチ: モジュール 4 台とボードのポート 4 個を検出しました (出力 1, 2, 3, "
+                                 "4, 5, 6, 7, 8)。"));
+            QCOMPARE(CTestZorApp::RecordSavedText("/m/x.kelzord"), QString("測定記録を /m/x.kelzord に保存しました"));
             QCOMPARE(CTestZorView::VoltRangeText(), QString("設定範囲 0.5～1.0"));
             QCOMPARE(zor::RecordFileMessage(zor::RecordFileStatus::BadFormat, "x", true), QString("x\n予期しないファイル形式です。"));
             QCOMPARE(zor::RecordFileMessage(zor::RecordFileStatus::SaveFailed, "/m/x.kelzord", false,

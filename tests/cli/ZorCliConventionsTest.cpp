@@ -219,6 +219,22 @@ TEST_F(ZorCli, BashCompletionKnowsTheCommandsAndOptions) {
     EXPECT_EQ(help.find("completion"), std::string::npos) << help;
 }
 
+// The help shows an optional bench file as optional and a point limit without CLI11's type notation, and
+// says CLI11's own words in Japanese too.
+TEST_F(ZorCli, HelpIsPlainInBothLanguages) {
+    std::string help;
+    ASSERT_EQ(RunZorCli({"measure", "--help"}, {}, &help, nullptr), 0);
+    EXPECT_NE(help.find("Usage: zor-cli measure [OPTIONS]"), std::string::npos) << help;
+    EXPECT_NE(help.find("  --simulate [BENCH] "), std::string::npos) << help;
+    EXPECT_NE(help.find("  --points N "), std::string::npos) << help;
+    EXPECT_EQ(help.find("INT in"), std::string::npos) << help;
+    ASSERT_EQ(RunZorCli({"measure", "--help"}, {"LANG=ja_JP.UTF-8"}, &help, nullptr), 0);
+    for (const char* word : {"使い方: zor-cli measure [オプション]", "オプション:", "このヘルプを表示して終了します"}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word << "\n" << help;
+    }
+    EXPECT_EQ(help.find("Print this help message"), std::string::npos) << help;
+}
+
 }  // namespace
 }  // namespace zor::test
 
