@@ -48,4 +48,9 @@ bool SelectSimulatedBench(const std::string& benchFile, std::string* problem) {
     return true;
 }
 
+void SelectUsbDevices() {
+    UnsetEnvironment("KEL_DEVICE_BACKEND");
+    UnsetEnvironment("KEL_SIM_BENCH");
+}
+
 }  // namespace zor

@@ -26,6 +26,8 @@ inline constexpr int kRangeListEntries = 5;
 // The voltage edit's text as the Set button takes it: the single-precision value within 0.5 to 1.0, as a
 // double. False when the Set button would refuse it (the caller shows VoltRangeText).
 bool ControlVoltageFromText(std::string_view text, double* volts);
+// The same for a number a program gives (the C interface): the test and the narrowing of the Set button.
+bool ControlVoltageFromValue(double typed, double* volts);
 
 // The LED box of channel ch was clicked and now shows checked.
 void ApplyLed(int ch, bool checked, ModuleAccess& modules, BoardAccess& boards);
