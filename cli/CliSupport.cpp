@@ -1,5 +1,8 @@
 #include "CliSupport.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -80,6 +83,11 @@ bool DeviceSession::Detect() {
 
 void DeviceSession::Release() {
     if (state.m_bDetected) ReleaseChannels(state, devices.modules, devices.boards);
+}
+
+void DeviceSession::ReleasedElsewhere() {
+    std::fill(std::begin(state.m_bPresent), std::end(state.m_bPresent), 0);
+    state.m_bDetected = 0;
 }
 
 int FailFile(int code, const std::filesystem::path& path, const QString& problem, const std::error_code& reason) {

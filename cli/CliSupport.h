@@ -103,6 +103,8 @@ public:
     // Detection as the form's Detection button runs it; false when nothing was found.
     bool Detect();
     void Release();
+    // The devices were released channel by channel (each on its own lane): only the flags are cleared.
+    void ReleasedElsewhere();
 
     MonitorState state;
     CTestZorDoc doc{CTestZorDoc::IntervalProfile::Untouched};

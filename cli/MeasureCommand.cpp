@@ -5,16 +5,18 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "CliSupport.h"
 #include "DeviceLoss.h"
-#include "DeviceThread.h"
+#include "DeviceLanes.h"
+#include "TickReader.h"
 #include "JournalProfile.h"
 #include "JournalWriter.h"
 #include "MeasureOutputs.h"
@@ -89,14 +91,19 @@ void ApplySettings(const MeasurePlan& plan, DeviceSession& session) {
     }
 }
 
-bool LimitReached(const MeasurePlan& plan, long long ticks, int points) {
-    return (plan.tickLimit > 0 && ticks >= plan.tickLimit) || (plan.pointLimit > 0 && points >= plan.pointLimit);
+// The duration is measured by the run's clock, so a run whose ticks were held up still ends on time; the
+// tick count alone ends it at the same tick as ever when the ticks keep their schedule.
+bool LimitReached(const MeasurePlan& plan, long long ticks, int points, std::chrono::steady_clock::duration elapsed) {
+    const auto duration = plan.tickLimit * std::chrono::milliseconds(kTickMilliseconds);
+    const bool durationOver = plan.tickLimit > 0 && (ticks >= plan.tickLimit || elapsed >= duration);
+    return durationOver || (plan.pointLimit > 0 && points >= plan.pointLimit);
 }
 
 enum class RunEnd { Limit, Stopped, RecordFull, StreamFailed, DeviceLost };
 
-// How often Ctrl+C is looked at while a reading is awaited.
-constexpr auto kStopCheckPeriod = std::chrono::milliseconds(50);
+// How long the end waits for a device that is still in an exchange a tick gave up on, once the others are
+// released: a device that hangs may hold its exchange for ten seconds.
+constexpr auto kReleaseGrace = std::chrono::milliseconds(500);
 
 struct RunOutcome {
     RunEnd end = RunEnd::Stopped;
@@ -125,35 +132,26 @@ RunEnd StreamEnd(StreamWrite written) {
     return written == StreamWrite::ReaderGone || StopRequested() ? RunEnd::Stopped : RunEnd::StreamFailed;
 }
 
-// The tick's readings come from the device thread; Ctrl+C is looked at while they are awaited, so a device
-// that holds its exchange for its whole bound does not hold the end of the run. False: asked to stop, with
-// the reading still in flight (its outcome is dropped, as the form drops a reading in flight at Stop).
-bool AwaitTickReadings(DeviceThread& deviceThread, AcquisitionCycle& cycle, const Presence& presence,
-                       TickReadings* readings) {
-    struct Read {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        TickReadings readings;
-    };
-    auto read = std::make_shared<Read>();
-    deviceThread.Post(-1, [read, &cycle, presence] {
-        TickReadings taken = cycle.ReadTick(presence);
-        const std::lock_guard lock(read->mutex);
-        read->readings = taken;
-        read->finished = true;
-        read->done.notify_one();
-    });
-    std::unique_lock lock(read->mutex);
-    while (!read->done.wait_for(lock, kStopCheckPeriod, [&read] { return read->finished; })) {
-        if (StopRequested()) return false;
+// The board LEDs go off and every present device is released, each on its own lane after what it is still
+// doing, so that a device that hangs holds up only its own release.
+void PostRelease(DeviceLanes& lanes, DeviceSession& session) {
+    MeasuringDevices& devices = session.devices;
+    const Presence presence = PresenceOf(session.state);
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        lanes.Post(ch, [&devices, presence, ch] {
+            if (ch >= kModuleChannels) devices.cycle.SwitchLedOff(ch - kModuleChannels);
+            if (!presence.present[ch]) return;
+            if (ch < kModuleChannels) {
+                devices.modules.CloseZorDevice(ch);
+            } else {
+                devices.boards.CloseUsb(ch - kModuleChannels);
+            }
+        });
     }
-    *readings = read->readings;
-    return true;
 }
 
 RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarnings& journal,
-                    DeviceThread& deviceThread) {
+                    TickReader& tickReader) {
     PointStream stream(plan.jsonStream, plan.csv);
     const bool streaming = std::any_of(plan.outputs.begin(), plan.outputs.end(),
                                        [](const PlannedOutput& output) { return output.kind == OutputKind::Stream; });
@@ -179,8 +177,15 @@ RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarn
         std::this_thread::sleep_for(wait);
         if (StopRequested()) break;
         const int pointOfThisTick = session.doc.m_nCount;
+        // Each channel is read on its own lane; Ctrl+C is looked at while the readings are awaited, and a
+        // device that holds its exchange costs only its own reading.
         TickReadings readings;
-        if (cycle.TickReads() && !AwaitTickReadings(deviceThread, cycle, presence, &readings)) break;
+        if (cycle.TickReads()) {
+            const std::optional<TickReadings> read =
+                tickReader.Read(presence, std::chrono::steady_clock::now() + kTickReadDeadline, StopRequested);
+            if (!read) break;
+            readings = *read;
+        }
         const TickResult& tick = cycle.FinishTick(readings, unit);
         wait = tick.wait;
         if (tick.fellBehind || tick.journalNotice != JournalNotice::None) progress.Clear();
@@ -195,7 +200,7 @@ RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarn
             }
         }
         progress.Update(tick, session.state, points, std::chrono::steady_clock::now() - started);
-        outcome.lost = loss.Check(session.devices.reader, session.state, pointOfThisTick);
+        outcome.lost = loss.Check(readings, session.state, pointOfThisTick);
         if (outcome.lost.channel >= 0) {
             end = RunEnd::DeviceLost;
             break;
@@ -204,7 +209,7 @@ RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarn
             end = RunEnd::RecordFull;
             break;
         }
-        if (LimitReached(plan, ticks, points)) {
+        if (LimitReached(plan, ticks, points, std::chrono::steady_clock::now() - started)) {
             end = RunEnd::Limit;
             break;
         }
@@ -238,10 +243,12 @@ int RunMeasure(const MeasureCommandOptions& options) {
     }
     // The record file says what the modules measured with: their control voltages as Start reads them.
     session.devices.cycle.SetRecordReadVoltages(true);
-    // Every exchange of the run and after it goes through this thread, so that a device that hangs holds
-    // neither Ctrl+C nor the files: they are written first, then the LEDs and the release wait their turn.
-    DeviceThread deviceThread;
-    const RunOutcome run = RunCycle(plan, session, warnings, deviceThread);
+    // Every exchange of the run and after it goes through the lanes, so that a device that hangs holds
+    // neither Ctrl+C, nor the other devices' readings, nor the files: they are written first, then each
+    // device's LED and release wait their turn on its own lane.
+    DeviceLanes deviceLanes;
+    TickReader tickReader(deviceLanes, session.devices.reader);
+    const RunOutcome run = RunCycle(plan, session, warnings, tickReader);
     const RunEnd end = run.end;
 
     int present[kChannelCount];
@@ -253,11 +260,8 @@ int RunMeasure(const MeasureCommandOptions& options) {
     // disk may take a while, and a kill that follows the stop signal after a grace period must not find
     // the files unwritten.
     const bool written = WriteRunFiles(plan.outputs, session.doc, present, plan.csv);
-    // The board LEDs go off and the devices are released after any reading still in flight.
-    deviceThread.Finish([&session] {
-        session.devices.cycle.SwitchLedsOff();
-        session.Release();
-    });
+    const bool deviceInExchange = tickReader.Outstanding() != 0;
+    PostRelease(deviceLanes, session);
     if (journal) {
         // Everything committed before the process ends, so the journal holds the run complete.
         journal->Flush();
@@ -265,9 +269,18 @@ int RunMeasure(const MeasureCommandOptions& options) {
         session.devices.cycle.SetRunLog(nullptr);
         journal.reset();
     }
-    if (end == RunEnd::StreamFailed) return Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
-    if (end == RunEnd::DeviceLost) return FailLostDevice(run.lost, session.doc.m_nCount);
-    return written ? kExitDone : kExitFile;
+    code = written ? kExitDone : kExitFile;
+    if (end == RunEnd::StreamFailed) code = Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
+    if (end == RunEnd::DeviceLost) code = FailLostDevice(run.lost, session.doc.m_nCount);
+    // A device that still holds an exchange the run gave up on may hold it for its whole bound: everything
+    // is written and said, so the program ends without it and the system releases it with the process.
+    if (deviceInExchange && !deviceLanes.DrainUntil(std::chrono::steady_clock::now() + kReleaseGrace)) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    deviceLanes.Finish(nullptr);
+    session.ReleasedElsewhere();
+    return code;
 }
 
 }  // namespace

@@ -68,17 +68,40 @@ void ReleaseBoard(BoardEntry& board) {
     board.DeviceHandle = kInvalidHandle;
 }
 
+template <typename Entry>
+void Store(Entry* entry, const Entry& value) {
+    const auto lock = TablesLock();
+    *entry = value;
+}
+
+template <typename Entry>
+Entry Load(const Entry* entry) {
+    const auto lock = TablesLock();
+    return *entry;
+}
+
 }  // namespace
 
 void ModuleTable::ReleaseAll() {
     for (ModuleEntry& module : entries) {
-        if (!module.IsOpen()) continue;
+        ModuleEntry open;
+        {
+            const auto lock = TablesLock();
+            if (!module.IsOpen()) continue;
+            open = module;
+            module.WinUsbHandle = kInvalidHandle;
+            module.DeviceHandle = kInvalidHandle;
+        }
         platform::Platform& os = ActivePlatform();
-        if (module.WinUsbHandle != kInvalidHandle) os.FreeInterface(module.WinUsbHandle);
-        os.CloseDevice(module.DeviceHandle);
-        module.WinUsbHandle = kInvalidHandle;
-        module.DeviceHandle = kInvalidHandle;
+        if (open.WinUsbHandle != kInvalidHandle) os.FreeInterface(open.WinUsbHandle);
+        os.CloseDevice(open.DeviceHandle);
     }
+}
+
+// Never destroyed: the module table's unload walk takes it during static destruction.
+std::unique_lock<std::mutex> TablesLock() {
+    static std::mutex* const mutex = new std::mutex;
+    return std::unique_lock(*mutex);
 }
 
 ModuleTable& Modules() {
@@ -101,6 +124,20 @@ BoardEntry* BoardAt(int index) {
     return &Boards().entries[static_cast<std::size_t>(index)];
 }
 
+std::optional<ModuleEntry> ModuleCopy(int index) {
+    const ModuleEntry* module = ModuleAt(index);
+    if (module == nullptr) return std::nullopt;
+    return Load(module);
+}
+
+std::optional<BoardEntry> OpenBoardCopy(int index) {
+    const BoardEntry* board = BoardAt(index);
+    if (board == nullptr) return std::nullopt;
+    const BoardEntry copy = Load(board);
+    if (!copy.IsOpen()) return std::nullopt;
+    return copy;
+}
+
 std::optional<std::string> FindDevicePath(DeviceClass cls, unsigned n, std::size_t capacity) {
     std::string path;
     if (!ActivePlatform().FindDevicePath(cls, n, path)) return std::nullopt;
@@ -108,7 +145,8 @@ std::optional<std::string> FindDevicePath(DeviceClass cls, unsigned n, std::size
     return path;
 }
 
-// A failure after opening releases nothing: the handles stay in the entry until CloseZorDevice.
+// A failure after opening releases nothing: the handles stay in the entry until CloseZorDevice. Each step
+// is stored as it is made, so the entry says what is claimed whatever step fails.
 long DetectZorDevice(int index) {
     ModuleEntry* module = ModuleAt(index);
     if (module == nullptr) return 0;
@@ -117,39 +155,50 @@ long DetectZorDevice(int index) {
     platform::Platform& os = ActivePlatform();
     const Handle device = os.OpenPath(*path);
     if (device == kInvalidHandle) return 0;
-    module->DeviceHandle = device;
+    ModuleEntry found = Load(module);
+    found.DeviceHandle = device;
+    Store(module, found);
     Handle iface = kInvalidHandle;
     const bool initialized = os.Initialize(device, iface);
-    module->WinUsbHandle = initialized ? iface : kInvalidHandle;
+    found.WinUsbHandle = initialized ? iface : kInvalidHandle;
+    Store(module, found);
     if (!initialized) return 0;
     // Bounded so that a module that stops answering cannot hang its caller.
     os.SetPipeTimeout(iface, platform::kModuleInPipe, kModuleReadTimeoutMs);
     std::uint8_t speed = 0;
     if (!os.QueryDeviceSpeed(iface, speed)) return 0;
-    module->DeviceSpeed = speed;
-    return DiscoverModulePipes(*module) ? 1 : 0;
+    found.DeviceSpeed = speed;
+    const bool pipesFound = DiscoverModulePipes(found);
+    Store(module, found);
+    return pipesFound ? 1 : 0;
 }
 
 long CloseZorDevice(int index) {
     ModuleEntry* module = ModuleAt(index);
     if (module == nullptr) return 0;
     platform::Platform& os = ActivePlatform();
+    ModuleEntry closing = Load(module);
     bool result = true;
-    if (module->WinUsbHandle != kInvalidHandle) {
-        result = os.FreeInterface(module->WinUsbHandle);
-        if (result) module->WinUsbHandle = kInvalidHandle;
+    if (closing.WinUsbHandle != kInvalidHandle) {
+        result = os.FreeInterface(closing.WinUsbHandle);
+        if (result) closing.WinUsbHandle = kInvalidHandle;
     }
-    if (module->DeviceHandle != kInvalidHandle) {
-        result = os.CloseDevice(module->DeviceHandle);
-        if (result) module->DeviceHandle = kInvalidHandle;
+    if (closing.DeviceHandle != kInvalidHandle) {
+        result = os.CloseDevice(closing.DeviceHandle);
+        if (result) closing.DeviceHandle = kInvalidHandle;
     }
+    Store(module, closing);
     return result ? 1 : 0;
 }
 
 Kel_Status OpenUsb(int index) {
     BoardEntry* board = BoardAt(index);
     if (board == nullptr) return Status_InvalidHandle;
-    if (board->IsOpen()) ReleaseBoard(*board);
+    BoardEntry found = Load(board);
+    if (found.IsOpen()) {
+        ReleaseBoard(found);
+        Store(board, found);
+    }
     const auto path = FindDevicePath(DeviceClass::Board, static_cast<unsigned>(index), kBoardPathCapacity);
     if (!path) return Status_DeviceError;
     platform::Platform& os = ActivePlatform();
@@ -166,21 +215,26 @@ Kel_Status OpenUsb(int index) {
         os.CloseDevice(device);
         return Status_DeviceError;
     }
-    board->DeviceHandle = device;
-    board->WinUsbHandle = iface;
-    if (!DiscoverBoardPipes(*board)) {
-        ReleaseBoard(*board);
+    found.DeviceHandle = device;
+    found.WinUsbHandle = iface;
+    if (!DiscoverBoardPipes(found)) {
+        ReleaseBoard(found);
+        Store(board, found);
         return Status_DeviceError;
     }
-    os.SetPipeTimeout(iface, board->BulkInPipe, kBoardReadTimeoutMs);
-    SendBoardCommand(*board, board::kClearQueue, nullptr, 0);
+    Store(board, found);
+    os.SetPipeTimeout(iface, found.BulkInPipe, kBoardReadTimeoutMs);
+    SendBoardCommand(found, board::kClearQueue, nullptr, 0);
     return Status_Success;
 }
 
 Kel_Status CloseUsb(int index) {
     BoardEntry* board = BoardAt(index);
-    if (board == nullptr || !board->IsOpen()) return Status_InvalidHandle;
-    ReleaseBoard(*board);
+    if (board == nullptr) return Status_InvalidHandle;
+    BoardEntry closing = Load(board);
+    if (!closing.IsOpen()) return Status_InvalidHandle;
+    ReleaseBoard(closing);
+    Store(board, closing);
     return Status_Success;
 }
 

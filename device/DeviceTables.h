@@ -1,5 +1,10 @@
 // The two process-wide device tables and the operations that find, open and release devices. Every
 // object of CZorCtrl and CPdaCtrl works on these entries, so any object drives the same devices.
+//
+// Calls on different devices may come from different threads at once: the entries are read and written
+// under one lock, and an exchange works on a copy of its entry taken under it, so that a device that holds
+// its exchange for its whole bound never holds a call on another device. Calls on one device are the
+// caller's to keep in order, as the devices' protocols need anyway.
 #ifndef KEL_DEVICE_DEVICETABLES_H
 #define KEL_DEVICE_DEVICETABLES_H
 
@@ -10,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -68,8 +74,17 @@ ModuleTable& Modules();
 BoardTable& Boards();
 
 // The entry of an index, or nullptr outside the table: such calls are refused without touching anything.
+// The entry itself is shared between threads: read and write it under TablesLock.
 ModuleEntry* ModuleAt(int index);
 BoardEntry* BoardAt(int index);
+
+// Held for each read or write of an entry, never across a transfer.
+std::unique_lock<std::mutex> TablesLock();
+
+// A copy of the entry taken under the lock; nullopt outside the table (and, for boards, when the board
+// is not open).
+std::optional<ModuleEntry> ModuleCopy(int index);
+std::optional<BoardEntry> OpenBoardCopy(int index);
 
 // Path of the n-th present interface of the class; nullopt when there is none or when the path would not
 // fit a buffer of `capacity` characters including its terminating NUL.

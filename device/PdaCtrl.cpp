@@ -7,28 +7,26 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace KelDeviceCtrl {
 
 namespace {
 
-using kel::BoardAt;
 using kel::BoardEntry;
 using kel::board::Payload;
 
-// Index and open state are checked first, so a closed board gives 3 whatever else is wrong.
-BoardEntry* OpenBoard(int index) {
-    BoardEntry* board = BoardAt(index);
-    return board != nullptr && board->IsOpen() ? board : nullptr;
-}
+// Index and open state are checked first, so a closed board gives 3 whatever else is wrong. A copy of the
+// entry, so that the tables are not held while the board answers.
+std::optional<BoardEntry> OpenBoard(int index) { return kel::OpenBoardCopy(index); }
 
 Kel_Status Send(const BoardEntry& board, std::uint16_t code, const Payload& payload = {}) {
     return kel::SendBoardCommand(board, code, payload.bytes.data(), payload.size);
 }
 
 Kel_Status SendCommand(int index, std::uint16_t code, const Payload& payload = {}) {
-    BoardEntry* board = OpenBoard(index);
-    return board == nullptr ? Status_InvalidHandle : Send(*board, code, payload);
+    const std::optional<BoardEntry> board = OpenBoard(index);
+    return !board ? Status_InvalidHandle : Send(*board, code, payload);
 }
 
 // Whether a query reports the status of its reply read, or only that its frame went out.
@@ -37,8 +35,8 @@ enum class ReadResult { Reported, Ignored };
 // A 32-bit reply, decoded little-endian into the out-value only when the read completed.
 template <typename T>
 Kel_Status WordQuery(int index, std::uint16_t code, const Payload& payload, T* value, ReadResult result) {
-    BoardEntry* board = OpenBoard(index);
-    if (board == nullptr) return Status_InvalidHandle;
+    const std::optional<BoardEntry> board = OpenBoard(index);
+    if (!board) return Status_InvalidHandle;
     if (value == nullptr) return Status_InvalidData;
     const Kel_Status sent = Send(*board, code, payload);
     if (sent != Status_Success) return sent;
@@ -85,8 +83,8 @@ Kel_Status CPdaCtrl::GetQueueCount(int index, unsigned int* count) {
 
 // The records arrive byte for byte as the board sends them; the library never looks inside.
 Kel_Status CPdaCtrl::ReadQueue2(int index, Kel_QueueData2* records, unsigned int count) {
-    BoardEntry* board = OpenBoard(index);
-    if (board == nullptr) return Status_InvalidHandle;
+    const std::optional<BoardEntry> board = OpenBoard(index);
+    if (!board) return Status_InvalidHandle;
     if (records == nullptr && count != 0) return Status_InvalidData;
     const Kel_Status sent = Send(*board, kel::board::kReadQueue2, kel::board::Words(count));
     if (sent != Status_Success) return sent;
@@ -96,8 +94,8 @@ Kel_Status CPdaCtrl::ReadQueue2(int index, Kel_QueueData2* records, unsigned int
 Kel_Status CPdaCtrl::ClearQueue(int index) { return SendCommand(index, kel::board::kClearQueue); }
 
 Kel_Status CPdaCtrl::GetSerial(int index, char* serial) {
-    BoardEntry* board = OpenBoard(index);
-    if (board == nullptr) return Status_InvalidHandle;
+    const std::optional<BoardEntry> board = OpenBoard(index);
+    if (!board) return Status_InvalidHandle;
     if (serial == nullptr) return Status_InvalidData;
     const Kel_Status sent = Send(*board, kel::board::kGetSerial);
     if (sent != Status_Success) return sent;
@@ -107,8 +105,8 @@ Kel_Status CPdaCtrl::GetSerial(int index, char* serial) {
 }
 
 Kel_Status CPdaCtrl::SetSerial(int index, char* serial) {
-    BoardEntry* board = OpenBoard(index);
-    if (board == nullptr) return Status_InvalidHandle;
+    const std::optional<BoardEntry> board = OpenBoard(index);
+    if (!board) return Status_InvalidHandle;
     const auto payload = kel::board::SerialPayload(serial);
     if (!payload) return Status_InvalidData;
     return Send(*board, kel::board::kSetSerial, *payload);

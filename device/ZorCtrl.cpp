@@ -1,15 +1,18 @@
-// CZorCtrl: each method is one module exchange between a request builder and a reply decoder.
+// CZorCtrl: each method is one module exchange between a request builder and a reply decoder, on a copy of
+// the module's entry, so that the tables are not held while the module answers.
 #include "DeviceTables.h"
 #include "ModuleProtocol.h"
 #include "Transport.h"
 
 #include <KelDeviceCtrl.h>
 
+#include <optional>
+
 namespace KelDeviceCtrl {
 
 namespace {
 
-using kel::ModuleAt;
+using kel::ModuleCopy;
 using kel::ModuleEntry;
 using kel::ModulePause;
 using kel::module::Command;
@@ -31,8 +34,8 @@ Exchange Run(const ModuleEntry& module, const Packet& request, ModulePause pause
 }
 
 long TextQuery(int index, Command command, std::size_t offset, char* text) {
-    const ModuleEntry* module = ModuleAt(index);
-    if (module == nullptr || text == nullptr) return 0;
+    const std::optional<ModuleEntry> module = ModuleCopy(index);
+    if (!module || text == nullptr) return 0;
     const Exchange exchange = Run(*module, kel::module::BuildQuery(command), ModulePause::None, FlushOnFailure::Yes);
     if (!exchange.ok) return 0;
     kel::module::CopyText(exchange.reply, offset, text);
@@ -41,8 +44,8 @@ long TextQuery(int index, Command command, std::size_t offset, char* text) {
 
 // Voltage exchanges answer with the control voltage the module now has.
 double VoltExchange(int index, const Packet& request, ModulePause pause) {
-    const ModuleEntry* module = ModuleAt(index);
-    if (module == nullptr) return -1.0;
+    const std::optional<ModuleEntry> module = ModuleCopy(index);
+    if (!module) return -1.0;
     const Exchange exchange = Run(*module, request, pause, FlushOnFailure::Yes);
     return exchange.ok ? kel::module::DecodeVolts(exchange.reply) : -1.0;
 }
@@ -70,22 +73,22 @@ long CZorCtrl::GetZorSerial(int index, char* text, int) {
 }
 
 long CZorCtrl::GetZorLED(int index) {
-    const ModuleEntry* module = ModuleAt(index);
-    if (module == nullptr) return 0;
+    const std::optional<ModuleEntry> module = ModuleCopy(index);
+    if (!module) return 0;
     const Exchange exchange =
         Run(*module, kel::module::BuildQuery(Command::Led), ModulePause::None, FlushOnFailure::No);
     return exchange.ok ? kel::module::DecodeLed(exchange.reply) : 0;
 }
 
 long CZorCtrl::SetZorLED(int index, long on) {
-    const ModuleEntry* module = ModuleAt(index);
-    if (module == nullptr) return 0;
+    const std::optional<ModuleEntry> module = ModuleCopy(index);
+    if (!module) return 0;
     return Run(*module, kel::module::BuildSetLed(on), ModulePause::None, FlushOnFailure::No).ok ? 1 : 0;
 }
 
 double CZorCtrl::GetZorData(int index) {
-    const ModuleEntry* module = ModuleAt(index);
-    if (module == nullptr) return 0.0;
+    const std::optional<ModuleEntry> module = ModuleCopy(index);
+    if (!module) return 0.0;
     const Exchange exchange =
         Run(*module, kel::module::BuildQuery(Command::Data), ModulePause::OneMillisecond, FlushOnFailure::Yes);
     return exchange.ok ? kel::module::DecodeReading(exchange.reply) : 0.0;

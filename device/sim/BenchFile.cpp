@@ -137,6 +137,9 @@ const std::vector<Key<ModuleSpec>>& ModuleKeys() {
         {"noise_ua", "noise_ua", [](ModuleSpec& m, std::string_view v) { return Number(v, 0.0, m.noiseMicroamps); }},
         {"swing_ua", "swing_ua", [](ModuleSpec& m, std::string_view v) { return Number(v, 0.0, m.swingMicroamps); }},
         {"swing_s", "swing_s", [](ModuleSpec& m, std::string_view v) { return Number(v, 0.1, m.swingSeconds); }},
+        {"gain_exponent", "gain_exponent",
+         [](ModuleSpec& m, std::string_view v) { return Number(v, 0.0, m.gainExponent, 30.0); }},
+        {"dark_ua", "dark_ua", [](ModuleSpec& m, std::string_view v) { return Number(v, 0.0, m.darkMicroamps); }},
         {"endpoints", "endpoints", [](ModuleSpec& m, std::string_view v) {
              if (v == "bulk") m.endpoints = ModuleEndpoints::Bulk;
              else if (v == "none") m.endpoints = ModuleEndpoints::None;
@@ -239,6 +242,14 @@ Problem ApplyLine(std::string_view line, Bench& bench, Section& section, std::se
     case Section::Board: return SetKey(BoardKeys(), "board", bench.boards.back(), groups, name, value);
     case Section::None: break;
     }
+    if (name == "seed" && !bench.seed) {
+        std::uint64_t seed = 0;
+        Problem problem = Unsigned(value, std::numeric_limits<std::uint64_t>::max(), seed);
+        if (!problem.empty()) return Join({"'seed': ", problem});
+        bench.seed = seed;
+        return {};
+    }
+    if (name == "seed") return "'seed' repeats";
     return Join({"'", name, "' before any [module] or [board] section"});
 }
 

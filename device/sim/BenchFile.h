@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -34,6 +35,12 @@ struct ModuleSpec {
     double noiseMicroamps = 0.0;
     double swingMicroamps = 0.0;  // amplitude of a slow sine on top of the current
     double swingSeconds = 60.0;   // its period
+    // The current follows the control voltage as a photomultiplier's gain follows its high voltage: a power
+    // law V^(k·n) for n dynodes whose secondary emission grows as E^k. A ten-stage tube with k = 0.75 (the
+    // handbooks give 0.7 to 0.8) has 7.5. At the starting control voltage the current is current_ua; the dark
+    // current (about a nanoampere for a typical anode) does not follow the gain.
+    double gainExponent = 7.5;
+    double darkMicroamps = 0.001;
     ModuleEndpoints endpoints = ModuleEndpoints::Bulk;
     bool silent = false;
     double unplugSeconds = 0.0;  // > 0: pulled out this long after the bench starts; 0: stays
@@ -63,6 +70,9 @@ struct BoardSpec {
 struct Bench {
     std::vector<ModuleSpec> modules;
     std::vector<BoardSpec> boards;
+    // The noise's seed: fixed by a "seed = N" line before the first section, so that runs repeat their
+    // readings; otherwise new for every bench made.
+    std::optional<std::uint64_t> seed;
 };
 
 struct BenchError {

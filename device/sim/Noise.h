@@ -1,4 +1,6 @@
-// Deterministic noise and slow drift for simulated currents, so a bench behaves the same on every run.
+// Noise and slow drift for simulated currents. The drift's phase follows the device's place on the bench, so
+// a bench drifts the same way on every run; the noise follows its own seed, which differs from run to run
+// unless the bench file fixes one.
 #ifndef KEL_SIM_NOISE_H
 #define KEL_SIM_NOISE_H
 
@@ -9,8 +11,8 @@ namespace kel::sim {
 
 class Noise {
 public:
-    explicit Noise(unsigned seed)
-        : seed_(seed), state_(0x9E3779B97F4A7C15ull ^ (seed + 1ull) * 0xBF58476D1CE4E5B9ull) {}
+    Noise(unsigned phase, std::uint64_t seed)
+        : seed_(phase), state_((0x9E3779B97F4A7C15ull ^ (seed + 1ull) * 0xBF58476D1CE4E5B9ull) | 1ull) {}
 
     // Uniform in [-1, 1).
     double Next() {

@@ -36,8 +36,8 @@ std::int32_t ParseDarkText(const std::vector<std::uint8_t>& payload) {
 
 }  // namespace
 
-SimBoard::SimBoard(BoardSpec config, unsigned seed, double seconds)
-    : spec_(config), noise_(seed), ranges_{config.range, config.range, config.range}, inputPorts_(config.inputPorts),
+SimBoard::SimBoard(BoardSpec config, unsigned place, std::uint64_t seed, double seconds)
+    : spec_(config), noise_(place, seed), ranges_{config.range, config.range, config.range}, inputPorts_(config.inputPorts),
       leds_{config.led ? 1u : 0u, config.led ? 1u : 0u}, serial_(config.serial), timeOrigin_(seconds),
       clockStart_(seconds) {}
 

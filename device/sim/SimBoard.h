@@ -23,7 +23,7 @@ public:
     // The record period of a board whose clock keeps time, and the program's tick.
     static constexpr double kTickSeconds = 0.1;
 
-    SimBoard(BoardSpec config, unsigned seed, double seconds);
+    SimBoard(BoardSpec config, unsigned place, std::uint64_t seed, double seconds);
 
     // Bytes written to the OUT pipe, in any split. A bad header is skipped byte by byte until a header
     // starts; a frame with an unknown code or a length that does not fit its code is ignored.

@@ -30,13 +30,20 @@ std::uint32_t WordAt(const SimModule::Packet& request) {
 
 }  // namespace
 
-SimModule::SimModule(ModuleSpec config, unsigned seed)
-    : spec_(std::move(config)), noise_(seed), led_(spec_.led), controlMillivolts_(spec_.controlMillivolts) {}
+SimModule::SimModule(ModuleSpec config, unsigned place, std::uint64_t seed)
+    : spec_(std::move(config)), noise_(place, seed), led_(spec_.led), controlMillivolts_(spec_.controlMillivolts) {}
+
+double SimModule::Gain() const {
+    if (spec_.controlMillivolts == 0) return 1.0;
+    return std::pow(static_cast<double>(controlMillivolts_) / spec_.controlMillivolts, spec_.gainExponent);
+}
 
 std::string SimModule::ReadingText(double seconds) {
     if (!spec_.reading.empty()) return spec_.reading;
-    const double level = noise_.Level(spec_.currentMicroamps, spec_.swingMicroamps, spec_.swingSeconds,
-                                      spec_.noiseMicroamps, seconds);
+    // The anode's signal (with its drift and noise) scales with the gain; the dark current does not.
+    const double signal = noise_.Level(spec_.currentMicroamps - spec_.darkMicroamps, spec_.swingMicroamps,
+                                       spec_.swingSeconds, spec_.noiseMicroamps, seconds);
+    const double level = spec_.darkMicroamps + Gain() * signal;
     const double magnitude = std::min(std::fabs(level), kLargestReading);
     // Written without the C library's printf, whose decimal mark follows the process locale.
     char digits[16];

@@ -15,7 +15,8 @@ class SimModule {
 public:
     using Packet = std::array<std::uint8_t, 64>;
 
-    SimModule(ModuleSpec config, unsigned seed);
+    // place: the module's place on the bench (its drift's phase); seed: its noise's.
+    SimModule(ModuleSpec config, unsigned place, std::uint64_t seed);
 
     // A request arrived on the OUT pipe at `seconds` since the bench started. An unknown command is
     // ignored: nothing will answer it.
@@ -32,6 +33,9 @@ public:
     std::string ReadingText(double seconds);
 
 private:
+    // The anode gain against the starting control voltage's: 1 there.
+    double Gain() const;
+
     Packet Answer(const Packet& request, double seconds, bool& known);
 
     ModuleSpec spec_;

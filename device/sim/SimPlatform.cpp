@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <string_view>
 #include <thread>
 
@@ -77,10 +78,12 @@ Bench DefaultBench() {
 }
 
 SimPlatform::SimPlatform(const Bench& bench, Clock clock) : clock_(std::move(clock)) {
-    unsigned seed = 0;
+    // Each run of a bench without a seed of its own gets new noise, as real devices do.
+    const std::uint64_t seed = bench.seed ? *bench.seed : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+    unsigned place = 0;
     const double now = clock_();
-    for (const ModuleSpec& m : bench.modules) modules_.emplace_back(m, seed++);
-    for (const BoardSpec& b : bench.boards) boards_.emplace_back(b, seed++, now);
+    for (const ModuleSpec& m : bench.modules) modules_.emplace_back(m, place, seed + place), ++place;
+    for (const BoardSpec& b : bench.boards) boards_.emplace_back(b, place, seed + place, now), ++place;
 }
 
 bool SimPlatform::Fail(LastError error) {
@@ -101,6 +104,7 @@ std::uint64_t SimPlatform::MonotonicMs() {
 }
 
 bool SimPlatform::FindDevicePath(DeviceClass cls, unsigned n, std::string& path) {
+    const std::lock_guard lock(mutex_);
     const bool module = cls == DeviceClass::Module;
     if (n >= (module ? modules_.size() : boards_.size()) || Unplugged({cls, n})) return Fail(LastError::Other);
     path = std::string(module ? kModulePrefix : kBoardPrefix) + std::to_string(n);
@@ -108,6 +112,7 @@ bool SimPlatform::FindDevicePath(DeviceClass cls, unsigned n, std::string& path)
 }
 
 Handle SimPlatform::OpenPath(const std::string& path) {
+    const std::lock_guard lock(mutex_);
     const std::string_view p = path;
     std::size_t index = 0;
     DeviceRef device{DeviceClass::Module, 0};
@@ -130,6 +135,7 @@ Handle SimPlatform::OpenPath(const std::string& path) {
 }
 
 bool SimPlatform::Initialize(Handle device, Handle& iface) {
+    const std::lock_guard lock(mutex_);
     iface = kInvalidHandle;
     const auto it = devices_.find(device);
     if (it == devices_.end()) return Fail(LastError::InvalidHandle);
@@ -192,12 +198,14 @@ bool SimPlatform::HasPipe(const DeviceRef& device, std::uint8_t pipeId) const {
 }
 
 bool SimPlatform::QueryDeviceSpeed(Handle iface, std::uint8_t& speed) {
+    const std::lock_guard lock(mutex_);
     if (Interface(iface) == nullptr) return false;
     speed = kHighSpeed;
     return true;
 }
 
 bool SimPlatform::QueryInterfaceSettings(Handle iface, std::uint8_t altSetting, std::uint8_t& endpointCount) {
+    const std::lock_guard lock(mutex_);
     const DeviceRef* device = Interface(iface);
     if (device == nullptr) return false;
     if (altSetting != 0) return Fail(LastError::Other);
@@ -206,6 +214,7 @@ bool SimPlatform::QueryInterfaceSettings(Handle iface, std::uint8_t altSetting, 
 }
 
 bool SimPlatform::QueryPipe(Handle iface, std::uint8_t altSetting, std::uint8_t endpointIndex, PipeInfo& pipe) {
+    const std::lock_guard lock(mutex_);
     const DeviceRef* device = Interface(iface);
     if (device == nullptr) return false;
     const std::vector<PipeInfo> pipes = Pipes(*device);
@@ -215,6 +224,7 @@ bool SimPlatform::QueryPipe(Handle iface, std::uint8_t altSetting, std::uint8_t 
 }
 
 bool SimPlatform::SetPipeTimeout(Handle iface, std::uint8_t pipeId, std::uint32_t milliseconds) {
+    const std::lock_guard lock(mutex_);
     const DeviceRef* device = Interface(iface);
     if (device == nullptr) return false;
     if (!HasPipe(*device, pipeId)) return Fail(LastError::Other);
@@ -224,6 +234,7 @@ bool SimPlatform::SetPipeTimeout(Handle iface, std::uint8_t pipeId, std::uint32_
 
 bool SimPlatform::WritePipe(Handle iface, std::uint8_t pipeId, const std::uint8_t* data, std::uint32_t length,
                             std::uint32_t& transferred) {
+    const std::lock_guard lock(mutex_);
     transferred = 0;
     const DeviceRef* device = Interface(iface);
     if (device == nullptr) return false;
@@ -244,6 +255,7 @@ bool SimPlatform::WritePipe(Handle iface, std::uint8_t pipeId, const std::uint8_
 bool SimPlatform::ReadPipe(Handle iface, std::uint8_t pipeId, std::uint8_t* data, std::uint32_t length,
                            std::uint32_t& transferred, std::uint32_t limitMs) {
     transferred = 0;
+    std::unique_lock lock(mutex_);
     const DeviceRef* device = Interface(iface);
     if (device == nullptr) return false;
     if (!HasPipe(*device, pipeId) || (pipeId & 0x80) == 0) return Fail(LastError::Other);
@@ -252,6 +264,8 @@ bool SimPlatform::ReadPipe(Handle iface, std::uint8_t pipeId, std::uint8_t* data
         const std::uint32_t pipeLimit = PipeTimeoutMs(iface, pipeId);
         std::uint32_t wait = pipeLimit != 0 ? std::min(pipeLimit, limitMs) : limitMs;
         if (wait == platform::kNoReadLimit) wait = kHungReadWithoutTimeoutMs;
+        // The other devices go on answering meanwhile.
+        lock.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         return Fail(LastError::Timeout);
     }
@@ -262,6 +276,7 @@ bool SimPlatform::ReadPipe(Handle iface, std::uint8_t pipeId, std::uint8_t* data
 }
 
 bool SimPlatform::FlushPipe(Handle iface, std::uint8_t pipeId) {
+    const std::lock_guard lock(mutex_);
     const DeviceRef* device = Interface(iface);
     if (device == nullptr) return false;
     if (!HasPipe(*device, pipeId)) return Fail(LastError::Other);
@@ -274,11 +289,13 @@ bool SimPlatform::FlushPipe(Handle iface, std::uint8_t pipeId) {
 }
 
 bool SimPlatform::FreeInterface(Handle iface) {
+    const std::lock_guard lock(mutex_);
     std::erase_if(pipeTimeouts_, [iface](const auto& entry) { return entry.first.first == iface; });
     return interfaces_.erase(iface) == 1 || Fail(LastError::InvalidHandle);
 }
 
 bool SimPlatform::CloseDevice(Handle device) {
+    const std::lock_guard lock(mutex_);
     return devices_.erase(device) == 1 || Fail(LastError::InvalidHandle);
 }
 

@@ -1,4 +1,5 @@
-// The simulated bench as a backend: modules and boards that speak the device side of both protocols.
+// The simulated bench as a backend: modules and boards that speak the device side of both protocols. Safe
+// to call from several threads at once, as the USB backends are.
 #ifndef KEL_SIM_SIMPLATFORM_H
 #define KEL_SIM_SIMPLATFORM_H
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kel::sim {
@@ -66,6 +68,8 @@ private:
     bool HasPipe(const DeviceRef& device, std::uint8_t pipeId) const;
 
     Clock clock_;
+    // Calls on different devices may come from different threads; a hung device's wait is made without it.
+    std::mutex mutex_;
     std::vector<SimModule> modules_;
     std::vector<SimBoard> boards_;
     std::map<platform::Handle, DeviceRef> devices_;

@@ -7,7 +7,7 @@
 #include "ChannelInfo.h"
 #include "ClassicNumber.h"
 #include "DeviceBackend.h"
-#include "DeviceThread.h"
+#include "DeviceLanes.h"
 #include "ReadingText.h"
 
 namespace zor {
@@ -73,7 +73,7 @@ RunDevices AcquisitionCycle::ReadRunDevices(const Presence& presence) {
     RunDevices devices;
     for (int ch = 0; ch < kChannelCount; ++ch) {
         if (!presence.present[ch]) continue;
-        DeviceThread::Talking(ch);
+        DeviceLanes::Talking(ch);
         if (ch < kModuleChannels) {
             const std::string serial = GetModuleSerialText(m_reader.Modules(), ch);
             devices.serial[ch] = Latin1ToUtf8(serial.data(), serial.size());
@@ -152,16 +152,18 @@ void AcquisitionCycle::EndRun() {
 }
 
 void AcquisitionCycle::SwitchLedsOff() {
-    for (int port = 0; port < kBoardPorts; ++port) {
-        DeviceThread::Talking(kModuleChannels + port);
-        m_reader.Boards().SetLed(port, PdaLed1, LedOff);
-    }
+    for (int port = 0; port < kBoardPorts; ++port) SwitchLedOff(port);
+}
+
+void AcquisitionCycle::SwitchLedOff(int port) {
+    DeviceLanes::Talking(kModuleChannels + port);
+    m_reader.Boards().SetLed(port, PdaLed1, LedOff);
 }
 
 void AcquisitionCycle::ArmBoardPorts() {
     BoardAccess& boards = m_reader.Boards();
     for (int port = 0; port < kBoardPorts; ++port) {
-        DeviceThread::Talking(kModuleChannels + port);
+        DeviceLanes::Talking(kModuleChannels + port);
         unsigned int count = 0;
         if (boards.ClearTimeStamp(port) != Status_Success) continue;
         if (boards.ClearQueue(port) != Status_Success) continue;
@@ -181,7 +183,7 @@ TickReadings AcquisitionCycle::ReadTick(const Presence& presence) {
     readings.taken = true;
     for (int ch = 0; ch < kChannelCount; ++ch) {
         if (!presence.present[ch]) continue;
-        DeviceThread::Talking(ch);
+        DeviceLanes::Talking(ch);
         readings.read[ch] = true;
         readings.channel[ch] = m_reader.Take(ch);
     }

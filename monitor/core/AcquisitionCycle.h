@@ -109,6 +109,8 @@ public:
     // The state half of Stop; the journal's run ends, if CompleteStart began one.
     void EndRun();
     void SwitchLedsOff();
+    // One board port's share of SwitchLedsOff, for a caller that talks to each port on its own lane.
+    void SwitchLedOff(int port);
 
     // Whether the coming tick reads the devices; ReadTick reads the present channels, FinishTick keeps
     // what they gave (the readings of a tick that did not read are ignored).

@@ -64,7 +64,8 @@ ChannelReader::Reading ChannelReader::TakeBoard(int port) {
     if (reading.failed) return reading;
     const unsigned int n = count & kMaxQueueRead;
     if (n == 0) return reading;
-    status = m_boards.ReadQueue2(port, m_records, n);
+    Kel_QueueData2* const records = m_records[port];
+    status = m_boards.ReadQueue2(port, records, n);
     reading.outcome = OutcomeOf(status);
     reading.failed = status != Status_Success;
     if (reading.failed) return reading;
@@ -73,10 +74,10 @@ ChannelReader::Reading ChannelReader::TakeBoard(int port) {
     // per record, so that a read of one record gives the same bits as the mean below.
     double sum = 0.0;
     for (unsigned int i = 0; i < n; ++i) {
-        sum += m_records[i].Value;
-        reading.sumMicroamps += m_records[i].Value / 1000;
-        reading.flagA = reading.flagA || (m_records[i].Flags & kQueueFlagA) != 0;
-        reading.flagB = reading.flagB || (m_records[i].Flags & kQueueFlagB) != 0;
+        sum += records[i].Value;
+        reading.sumMicroamps += records[i].Value / 1000;
+        reading.flagA = reading.flagA || (records[i].Flags & kQueueFlagA) != 0;
+        reading.flagB = reading.flagB || (records[i].Flags & kQueueFlagB) != 0;
     }
     reading.displayed = true;
     reading.value = (sum / n) / 1000;

@@ -28,8 +28,8 @@ public:
     enum class Outcome { NotRead, Answered, ZeroReading, Failed, Gone };
 
     // One reading as the device gave it, before anything of it is kept: Take asks the device and touches
-    // nothing else, so it can run on the device thread while Note keeps the result on the thread that
-    // owns the display state and the outcomes.
+    // nothing else, so it can run on a device lane (the lanes of different channels at once) while Note
+    // keeps the result on the thread that owns the display state and the outcomes.
     struct Reading {
         double value = 0.0;         // microamperes; a board port's is the mean of this read's records
         double sumMicroamps = 0.0;  // a board port's records, each in microamperes, added in record order
@@ -64,7 +64,8 @@ private:
     BoardAccess& m_boards;
     BoardDisplay m_display;
     Outcome m_outcome[kChannelCount] = {};
-    Kel_QueueData2 m_records[kQueueBufferRecords];  // kept here so a tick allocates nothing
+    // Kept here so a tick allocates nothing; one per port, since the ports are read side by side.
+    Kel_QueueData2 m_records[kBoardDisplayPorts][kQueueBufferRecords];
 };
 
 }  // namespace zor

@@ -17,6 +17,15 @@ LostDevice DeviceLossWatch::Check(ChannelReader& reader, const MonitorState& sta
     return Check(outcomes, state, point);
 }
 
+LostDevice DeviceLossWatch::Check(const TickReadings& readings, const MonitorState& state, int point) {
+    ChannelReader::Outcome outcomes[kChannelCount];
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        const bool read = readings.taken && readings.read[ch];
+        outcomes[ch] = read ? readings.channel[ch].outcome : ChannelReader::Outcome::NotRead;
+    }
+    return Check(outcomes, state, point);
+}
+
 LostDevice DeviceLossWatch::Check(const ChannelReader::Outcome (&outcomes)[kChannelCount], const MonitorState& state,
                                   int point) {
     using Outcome = ChannelReader::Outcome;

@@ -4,6 +4,7 @@
 #ifndef ZOR_MONITOR_DEVICELOSS_H
 #define ZOR_MONITOR_DEVICELOSS_H
 
+#include "AcquisitionCycle.h"
 #include "AcquisitionDevices.h"
 #include "AcquisitionReader.h"
 #include "MonitorState.h"
@@ -31,6 +32,9 @@ public:
     LostDevice Check(ChannelReader& reader, const MonitorState& state, int point);
     // The same with the tick's outcomes already taken and their zero readings resolved.
     LostDevice Check(const ChannelReader::Outcome (&outcomes)[kChannelCount], const MonitorState& state, int point);
+    // The same from a tick's readings, whose module zero readings are already resolved (TickReader does
+    // that on the lanes); a tick that did not read tells nothing.
+    LostDevice Check(const TickReadings& readings, const MonitorState& state, int point);
 
 private:
     int m_silentTicks[kChannelCount] = {};

@@ -17,8 +17,8 @@ namespace zor {
 struct MeasuringDevices {
     MeasuringDevices(const DeviceObjects& objects, MonitorState& state, CTestZorDoc& doc)
         : made(objects),
-          modules(*objects.m_pZorCtrl),
-          boards(*objects.m_pPdaCtrl),
+          modules(*objects.m_pZorCtrl, &gate),
+          boards(*objects.m_pPdaCtrl, &gate),
           reader(modules, boards, BoardDisplayOf(*objects.m_pPdaCtrl)),
           cycle(state, doc, reader) {}
 
@@ -27,6 +27,7 @@ struct MeasuringDevices {
     }
 
     const DeviceObjects made;  // the objects these adapters refer to
+    ExchangeGate gate;         // closed when the program ends: the jobs in flight end after their exchange
     LibraryModules modules;
     LibraryBoards boards;
     ChannelReader reader;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "ClassicNumber.h"
-#include "DeviceThread.h"
+#include "DeviceLanes.h"
 #include "ReadingText.h"
 
 namespace zor {
@@ -70,7 +70,7 @@ ReferenceReadings ReadReferenceChannels(const int (&present)[kChannelCount], boo
     ReferenceReadings readings;
     for (int ch = 0; ch < kChannelCount; ++ch) {
         if (!present[ch] || running) continue;
-        DeviceThread::Talking(ch);
+        DeviceLanes::Talking(ch);
         readings.read[ch] = true;
         readings.channel[ch] = reader.Take(ch);
     }

@@ -154,6 +154,9 @@ CTestZorView::CTestZorView(CTestZorDoc& doc, const zor::DeviceObjects& devices, 
     m_timerFirstPaint.setSingleShot(true);
     connect(&m_timerAcquisition, &QTimer::timeout, this, [this] { OnTimer(kAcquisitionTimer); });
     connect(&m_timerFirstPaint, &QTimer::timeout, this, [this] { OnTimer(kFirstPaintTimer); });
+    m_timerReadDeadline.setSingleShot(true);
+    m_timerReadDeadline.setTimerType(Qt::PreciseTimer);
+    connect(&m_timerReadDeadline, &QTimer::timeout, this, [this] { TakeTickReadings(m_nOpenTick, m_nRunGeneration); });
     connect(this, &CTestZorView::StatusText, this, [this](const QString& text) { m_lastStatusText = text; });
 
     DoDataExchange();
@@ -165,14 +168,15 @@ CTestZorView::CTestZorView(CTestZorDoc& doc, const zor::DeviceObjects& devices, 
     ConnectControls();
 }
 
-// The modules are closed on the device thread after the exchange in flight, if any; what was still queued
-// behind it is dropped, so the form goes within that one exchange's bound.
+// The modules are closed on the device lanes after the exchanges in flight, if any; what was still queued
+// behind them is dropped, so the form goes within the bound of the exchanges in flight.
 CTestZorView::~CTestZorView() {
     m_timerAcquisition.stop();
     m_timerExchangeWatch.stop();
+    m_timerReadDeadline.stop();
     for (auto& pen : m_pChannelPen) pen.reset();
     if (zor::FormDevices* devices = Devices()) {
-        m_pDeviceThread->Finish([devices] {
+        m_pDeviceLanes->Finish([devices] {
             for (int index = 0; index < kClosedModuleIndexes; ++index) devices->modules.CloseZorDevice(index);
         });
     }

@@ -15,7 +15,8 @@
 
 #include "DeviceLoss.h"
 #include "DeviceObjects.h"
-#include "DeviceThread.h"
+#include "DeviceLanes.h"
+#include "TickReader.h"
 #include "GraphScene.h"
 #include "MonitorState.h"
 #include "RunLog.h"
@@ -208,11 +209,12 @@ private:
     QTimer& Timer(int nIDEvent);
 
     // The device side of detection, acquisition, output controls and channel information; null while
-    // the application has not made its device objects. Its library calls are made on m_pDeviceThread only.
+    // the application has not made its device objects. Its library calls are made on m_pDeviceLanes only.
     zor::FormDevices* Devices();
-    // Runs job on the device thread and waits for it while the window goes on answering; after a moment
-    // the status bar says which output the wait is for (the exchange in flight, else channel). False when
-    // the window closed meanwhile: the job may still run, but nothing of its result may be used.
+    // Runs job on channel's device lane (-1: on all of them) and waits for it while the window goes on
+    // answering; after a moment the status bar says which output the wait is for (the exchange held
+    // longest, else channel). False when the window closed meanwhile (or had closed): the job may still
+    // run, but nothing of its result may be used, and the handler ends there.
     bool AwaitDevices(int channel, std::function<void()> job);
     // From the device thread: job runs on the GUI thread, after those posted before it, as a queued call
     // would (one job per call, so a job that waits in an event loop sees the later ones). The jobs pass
@@ -222,7 +224,10 @@ private:
     Q_INVOKABLE void RunGuiJobs();
     std::string AskDevices(int channel, std::function<std::string(zor::FormDevices&)> query);
     void ReadTick();
+    void TakeTickReadings(std::uint64_t tick, int generation);
     void KeepTick(const zor::TickReadings& readings, int generation);
+    void WindowClosing();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void WatchDeviceAnswers(const zor::TickReadings& readings, int point);
     void WatchExchangeInFlight();
     void SayOutputNotAnswering(int ch);
@@ -247,7 +252,11 @@ private:
     std::unique_ptr<zor::FormDevices> m_pFormDevices;
     bool m_bShowRestored = false;                 // the record holds a restored run's points
     int m_bRestoredPresent[kChannels] = {};       // the channels that run had
-    std::unique_ptr<zor::DeviceThread> m_pDeviceThread;  // after the devices, so it ends before they go
+    std::unique_ptr<zor::TickReader> m_pTickReader;    // the tick's reads on the lanes
+    std::unique_ptr<zor::DeviceLanes> m_pDeviceLanes;  // after the devices, so it ends before they go
+    QTimer m_timerReadDeadline;   // a tick takes what has answered when it fires
+    std::uint64_t m_nOpenTick = 0;  // the tick whose reads are awaited; 0 for none
+    bool m_bWindowClosed = false;  // the window has closed: no handler goes on, no run goes on
     int m_nRunGeneration = 0;     // counts Starts: readings of an earlier run are not kept in this one
     bool m_bDetecting = false;    // a detection or release is under way
     QTimer m_timerExchangeWatch;  // during a run: is an exchange held up?

@@ -19,7 +19,9 @@ void CTestZorView::OnBnClickedStart() {
         // is that last tick.
         cycle.EndRun();
         m_timerExchangeWatch.stop();
-        m_pDeviceThread->Post(-1, [devices] { devices->cycle.SwitchLedsOff(); });
+        for (int port = 0; port < zor::kBoardPorts; ++port) {
+            m_pDeviceLanes->Post(zor::kModuleChannels + port, [devices, port] { devices->cycle.SwitchLedOff(port); });
+        }
         UnlockAfterRun();
         return;
     }
@@ -40,8 +42,8 @@ void CTestZorView::OnBnClickedStart() {
         devices->cycle.ArmBoardPorts();
         if (readDevices) *runDevices = devices->cycle.ReadRunDevices(presence);
     });
-    // Stopped (or started again) while the ports were armed: that run never began.
-    if (!done || generation != m_nRunGeneration || !m_bRunning) return;
+    // Stopped (or started again) while the ports were armed, or the window closed: that run never began.
+    if (!done || m_bWindowClosed || generation != m_nRunGeneration || !m_bRunning) return;
     cycle.CompleteStart(*runDevices);
     m_timerExchangeWatch.start();
     // A board queues a record every 100 ms; a coarse timer may fire a few milliseconds early and let a
@@ -83,9 +85,11 @@ void CTestZorView::OnTimer(int nIDEvent) {
     if (nIDEvent == kAcquisitionTimer) ReadTick();
 }
 
-// The tick's reading goes to the device thread and comes back to KeepTick; the timer is armed again only
-// then, so ticks never overlap.
+// Each present channel is read on its own lane; the tick takes what has answered when the last read
+// answers or its deadline comes, whichever is first. The timer is armed again only after the tick's work,
+// so ticks never overlap.
 void CTestZorView::ReadTick() {
+    if (m_bWindowClosed) return;
     zor::FormDevices* devices = Devices();
     if (devices == nullptr) return;
     const int generation = m_nRunGeneration;
@@ -93,20 +97,22 @@ void CTestZorView::ReadTick() {
         KeepTick({}, generation);
         return;
     }
-    const zor::Presence presence = zor::PresenceOf(*this);
-    m_pDeviceThread->Post(-1, [this, devices, presence, generation] {
-        auto readings = std::make_shared<zor::TickReadings>(devices->cycle.ReadTick(presence));
-        for (int ch = 0; ch < zor::kModuleChannels; ++ch) {
-            zor::ChannelReader::Reading& reading = readings->channel[ch];
-            if (readings->read[ch]) reading.outcome = zor::ResolveZeroReading(ch, reading.outcome, devices->modules);
-        }
-        PostToGui([this, readings, generation] { KeepTick(*readings, generation); });
+    m_nOpenTick = m_pTickReader->Begin(zor::PresenceOf(*this), [this, generation](std::uint64_t tick) {
+        PostToGui([this, tick, generation] { TakeTickReadings(tick, generation); });
     });
+    m_timerReadDeadline.start(zor::kTickReadDeadline);
+}
+
+void CTestZorView::TakeTickReadings(std::uint64_t tick, int generation) {
+    if (tick == 0 || tick != m_nOpenTick) return;
+    m_nOpenTick = 0;
+    m_timerReadDeadline.stop();
+    KeepTick(m_pTickReader->Take(), generation);
 }
 
 void CTestZorView::KeepTick(const zor::TickReadings& readings, int generation) {
     // A reading from before the last Start belongs to a run that is over.
-    if (generation != m_nRunGeneration) return;
+    if (generation != m_nRunGeneration || m_bWindowClosed) return;
     zor::FormDevices* devices = Devices();
     if (devices == nullptr) return;
     const int point = m_doc.m_nCount;
@@ -116,11 +122,7 @@ void CTestZorView::KeepTick(const zor::TickReadings& readings, int generation) {
 }
 
 void CTestZorView::WatchDeviceAnswers(const zor::TickReadings& readings, int point) {
-    zor::ChannelReader::Outcome outcomes[kChannels];
-    for (int ch = 0; ch < kChannels; ++ch) {
-        outcomes[ch] = readings.read[ch] ? readings.channel[ch].outcome : zor::ChannelReader::Outcome::NotRead;
-    }
-    const zor::LostDevice lost = m_lossWatch.Check(outcomes, *this, point);
+    const zor::LostDevice lost = m_lossWatch.Check(readings, *this, point);
     if (lost.channel >= 0) SayOutputNotAnswering(lost.channel);
 }
 

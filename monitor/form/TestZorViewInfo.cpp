@@ -44,6 +44,8 @@ void CTestZorView::ShowChannelInformation(int ch) {
     } else {
         text = GetBoardInfoText(ch - zor::kModuleChannels);
     }
+    // The window closed while the device was asked: there is no one to show it to.
+    if (m_bWindowClosed) return;
     zor::ExecMessageBox(QMessageBox::NoIcon, MessageBoxTitle(), text, QMessageBox::Ok, this);
 }
 

@@ -222,8 +222,9 @@ TEST_F(ZorCli, CtrlCDuringAHungExchangeWritesTheFilesAtOnce) {
     while (streamed.size() < 3 && run.ReadLine(&line)) streamed.push_back(line);
     ASSERT_EQ(streamed.size(), 3u);
     EXPECT_TRUE(streamed[0].starts_with("0.00,12.3400,0.00,")) << streamed[0];
-    // The board hangs 1.5 s after the bench starts; by then the reading in flight waits for it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // The board hangs 1.5 s after the bench starts; a little later a reading is in flight for it, and the
+    // run would end of itself a second after the board stopped answering.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ASSERT_TRUE(run.Running());
     run.Signal(SIGINT);
     // Far below the board's bound: a program that waited for the board could not meet it.
@@ -236,6 +237,92 @@ TEST_F(ZorCli, CtrlCDuringAHungExchangeWritesTheFilesAtOnce) {
     std::string expected;
     for (const std::string& point : streamed) expected += point + "\r\n";
     EXPECT_EQ(file.substr(0, expected.size()), expected);
+}
+
+// The fields of a streamed CSV line.
+std::vector<std::string> CsvFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+        if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+// A device that hangs mid-run costs only its own output: the other outputs read their exact currents in
+// every point, each point comes when its time stamp says, and the run ends on time: one second after the
+// device stopped answering (exit 1, the device named, the file written), or at its duration, measured by the
+// clock, when that comes first.
+TEST_F(ZorCli, AHungDeviceCostsOnlyItsOwnOutputAndTheRunEndsOnTime) {
+    const struct Case {
+        const char* name;
+        const char* bench;
+        std::vector<std::string> extra;
+        int exitCode;
+        double endsAt;                                    // seconds after the start, about
+        std::vector<std::pair<std::size_t, std::string>> healthy;  // value field, its text in every line
+        const char* named;                                // the error line, when the run ends for the device
+    } cases[] = {
+        {"module hangs at 2 s", "/hanging_module_bench.txt", {}, 1, 3.0, {{3, "3.2100"}, {5, "2.5000"}},
+         "zor-cli: output 1: the device stopped answering"},
+        {"board hangs at 2 s", "/hanging_second_board_bench.txt", {}, 1, 3.0, {{1, "12.3400"}, {5, "0.7500"}},
+         "zor-cli: output 5: the device stopped answering"},
+        {"duration ends before the loss", "/hanging_module_bench.txt", {"--duration", "2.5s"}, 0, 2.5,
+         {{3, "3.2100"}, {5, "2.5000"}}, nullptr},
+    };
+    using Clock = std::chrono::steady_clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "run.csv");
+        std::vector<std::string> arguments = {"measure", "--simulate=" + std::string(ZOR_TEST_DATA) + c.bench,
+                                              "--interval", "0.1", "-o", In("run.csv"), "-o", "-", "--no-journal"};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        const auto started = Clock::now();
+        ZorCliProcess run(arguments);
+        std::vector<std::string> lines;
+        std::vector<double> arrivals;
+        for (std::string line; run.ReadLine(&line);) {
+            arrivals.push_back(std::chrono::duration<double>(Clock::now() - started).count());
+            lines.push_back(line);
+        }
+        const int code = run.Wait();
+        const double ended = std::chrono::duration<double>(Clock::now() - started).count();
+        EXPECT_EQ(code, c.exitCode) << run.Stderr();
+        ASSERT_FALSE(arrivals.empty());
+        // From the first point, a tick or two after the bench started, to the program's end.
+        const double lasted = ended - arrivals.front();
+        EXPECT_GT(lasted, c.endsAt - 0.5);
+        EXPECT_LT(lasted, c.endsAt + 1.0) << "the run or the program waited for the hung device";
+        if (c.named != nullptr) {
+            EXPECT_TRUE(run.Stderr().starts_with(c.named)) << run.Stderr();
+        }
+        ASSERT_GE(lines.size(), 20u);
+        if (c.exitCode == 0) {
+            EXPECT_EQ(lines.size(), 25u) << "the duration by the clock";
+        }
+
+        // Point j is stamped j × 0.1 s and arrives when its interval has ended: every point's lateness
+        // against its stamp lies within one tick of the earliest one's.
+        double earliest = 1e9;
+        double latest = -1e9;
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            const std::vector<std::string> fields = CsvFields(lines[j]);
+            ASSERT_EQ(fields.size(), 6u) << lines[j];
+            const double stamp = std::stod(fields[0]);
+            EXPECT_NEAR(stamp, 0.1 * static_cast<double>(j), 1e-9) << lines[j];
+            for (const auto& [field, text] : c.healthy) EXPECT_EQ(fields[field], text) << "point " << j << ": " << lines[j];
+            const double lateness = arrivals[j] - stamp;
+            earliest = std::min(earliest, lateness);
+            latest = std::max(latest, lateness);
+        }
+        EXPECT_LT(latest - earliest, 0.2) << "points held up behind the hung device";
+        std::string expected;
+        for (const std::string& line : lines) expected += line + "\r\n";
+        EXPECT_EQ(ReadFile(dir / "run.csv"), expected);
+    }
 }
 
 // A run by the form's own cycle over the library, saved as the form saves it; exporting the record

@@ -17,6 +17,7 @@ namespace {
 
 TEST(BenchFile, ReadsEveryKey) {
     const char* text = R"(# two modules and two boards
+seed = 1234
 [module]
 name = ZOR-X1   # trailing comment
 version = 2.01
@@ -36,6 +37,8 @@ swing_s = 30
 endpoints = iso
 unplug_s = 2.5
 hang_s = 4
+gain_exponent = 6.25
+dark_ua = 0.002
 
 [board]
 serial = KB-42
@@ -77,6 +80,9 @@ endpoints = out-only
     const ModuleSpec& generated = bench.modules[1];
     EXPECT_EQ(generated.currentMicroamps, -3.5);
     EXPECT_EQ(generated.noiseMicroamps, 0.25);
+    EXPECT_EQ(generated.gainExponent, 6.25);
+    EXPECT_EQ(generated.darkMicroamps, 0.002);
+    EXPECT_EQ(bench.seed, 1234u);
     EXPECT_EQ(generated.swingMicroamps, 1.0);
     EXPECT_EQ(generated.swingSeconds, 30.0);
     EXPECT_EQ(generated.endpoints, ModuleEndpoints::Isochronous);
@@ -130,7 +136,7 @@ TEST(BenchFile, SignedBoardWordsMayBeWrittenInHex) {
 }
 
 TEST(BenchFile, AnEmptyFileIsABenchWithoutDevices) {
-    Bench bench = {{ModuleSpec{}}, {}};
+    Bench bench = {{ModuleSpec{}}, {}, {}};
     BenchError error;
     ASSERT_TRUE(ParseBench("# nothing here\n\n   \n", "empty.txt", bench, error));
     EXPECT_TRUE(bench.modules.empty() && bench.boards.empty());
@@ -143,6 +149,11 @@ TEST(BenchFile, RefusesMistakesNamingTheLine) {
         const char* words;  // part of the message
     } cases[] = {
         {"name = x\n", 1, "before any [module] or [board]"},
+        {"seed = x\n", 1, "'seed': not a whole number"},
+        {"seed = 1\nseed = 2\n", 2, "'seed' repeats"},
+        {"[module]\nseed = 1\n", 2, "unknown module key 'seed'"},
+        {"[module]\ngain_exponent = 31\n", 2, "'gain_exponent': number above 30"},
+        {"[module]\ndark_ua = -0.1\n", 2, "'dark_ua': number below 0"},
         {"[module]\n[sensor]\n", 2, "unknown section"},
         {"[module]\nvoltage = 1\n", 2, "unknown module key 'voltage'"},
         {"[board]\nname = x\n", 2, "unknown board key 'name'"},
@@ -178,7 +189,7 @@ TEST(BenchFile, RefusesMistakesNamingTheLine) {
         {"[board]\n\n# fine so far\nfirmware = 0xZZ\n", 4, "whole number"},
     };
     for (const Case& c : cases) {
-        Bench bench = {{ModuleSpec{}}, {}};
+        Bench bench = {{ModuleSpec{}}, {}, {}};
         BenchError error;
         EXPECT_FALSE(ParseBench(c.text, "bench.txt", bench, error)) << c.text;
         EXPECT_EQ(error.line, c.line) << c.text;

@@ -7,14 +7,17 @@
 #include "DeviceTables.h"
 #include "Transport.h"
 
+#include <cmath>
 #include <KelDeviceCtrl.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace kel::sim {
@@ -99,6 +102,57 @@ TEST_F(SimBenchTest, GeneratedReadingsLookLikeDeviceText) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(zor_.DetectZorDevice(i), 1);
     EXPECT_EQ(zor_.GetZorData(0), 7.5);
     EXPECT_EQ(zor_.GetZorData(1), 3.0) << "the sign at byte 4 never counts";
+}
+
+// A simulated module's current follows its control voltage as a photomultiplier's gain does, so a gain
+// curve rehearsed on the bench rises; at its starting voltage it reads what the bench says.
+TEST_F(SimBenchTest, ModuleCurrentFollowsTheControlVoltageAsAGainCurve) {
+    Bench bench;
+    ModuleSpec m;
+    m.currentMicroamps = 3.01;
+    m.controlMillivolts = 750;
+    bench.modules.push_back(m);
+    m.gainExponent = 5.0;
+    m.darkMicroamps = 0.01;
+    bench.modules.push_back(m);
+    Use(bench);
+    ASSERT_EQ(zor_.DetectZorDevice(0), 1);
+    ASSERT_EQ(zor_.DetectZorDevice(1), 1);
+    EXPECT_EQ(zor_.GetZorData(0), 3.01);
+    EXPECT_EQ(zor_.GetZorData(1), 3.01);
+    double previous = 0.0;
+    for (const double volts : {0.5, 0.6, 0.7, 0.8, 0.9, 1.0}) {
+        ASSERT_GT(zor_.SetZorVolt(0, volts), 0.0);
+        const double reading = zor_.GetZorData(0);
+        EXPECT_GT(reading, previous) << volts;
+        previous = reading;
+    }
+    // 3.01 µA at 0.75 V: the default ten-stage law (exponent 7.5, 1 nA dark) gives 3.01 x (1.0 / 0.75)^7.5 at 1 V,
+    // and the readings keep the device's two decimals.
+    EXPECT_NEAR(previous, 0.001 + 3.009 * std::pow(1.0 / 0.75, 7.5), 0.006);
+    ASSERT_GT(zor_.SetZorVolt(1, 0.5), 0.0);
+    EXPECT_NEAR(zor_.GetZorData(1), 0.01 + 3.0 * std::pow(0.5 / 0.75, 5.0), 0.006);
+}
+
+// Noise differs from run to run, as real devices' does, unless the bench fixes a seed.
+TEST_F(SimBenchTest, NoiseRepeatsOnlyWithTheBenchsSeed) {
+    Bench bench;
+    ModuleSpec m;
+    m.currentMicroamps = 50.0;
+    m.noiseMicroamps = 10.0;
+    bench.modules.push_back(m);
+    const auto readings = [&](const Bench& b) {
+        SimPlatform sim(b, [] { return 0.0; });
+        std::string text;
+        for (int i = 0; i < 20; ++i) text += sim.Module(0).ReadingText(i);
+        return text;
+    };
+    EXPECT_NE(readings(bench), readings(bench));
+    bench.seed = 42;
+    EXPECT_EQ(readings(bench), readings(bench));
+    Bench other = bench;
+    other.seed = 43;
+    EXPECT_NE(readings(bench), readings(other));
 }
 
 TEST_F(SimBenchTest, SilentModuleFailsAtOnceAndIsFlushed) {
@@ -401,8 +455,59 @@ TEST_F(SimBenchTest, HungDevicesHoldEveryReadForItsWholeBound) {
     EXPECT_EQ(zor_.CloseZorDevice(0), 1);
 }
 
+// Calls on different devices from different threads at once: a hung module holds its own caller for its
+// whole bound and no one else. Meanwhile another module is read, a board is read, released and opened
+// again, and a third module is detected and closed over and over, each on a thread of its own.
+TEST(SimConcurrency, AHungModuleHoldsOnlyItsOwnCaller) {
+    std::atomic<double> now{100.0};
+    Bench bench;
+    for (int i = 0; i < 3; ++i) bench.modules.push_back({});
+    bench.modules[0].hangSeconds = 100.5;
+    bench.modules[1].reading = "+001.50uA";
+    bench.boards.push_back({});
+    SimPlatform sim(bench, [&now] { return now.load(); });
+    const test::ScopedPlatform scope(sim);
+    CZorCtrl zor;
+    CPdaCtrl pda;
+    ASSERT_EQ(zor.DetectZorDevice(0), 1);
+    ASSERT_EQ(zor.DetectZorDevice(1), 1);
+    ASSERT_EQ(pda.OpenUsb(0), Status_Success);
+    now = 101.0;
+
+    std::atomic<bool> hungReturned{false};
+    std::thread hung([&] {
+        EXPECT_EQ(zor.GetZorData(0), 0.0);
+        hungReturned = true;
+    });
+    std::atomic<bool> reading{true};
+    std::thread detecting([&] {
+        while (reading) {
+            EXPECT_EQ(zor.DetectZorDevice(2), 1);
+            EXPECT_EQ(zor.CloseZorDevice(2), 1);
+        }
+    });
+    constexpr int kRounds = 50;
+    int answered = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        if (zor.GetZorData(1) == 1.5) ++answered;
+        unsigned int count = 0;
+        EXPECT_EQ(pda.GetQueueCount(0, &count), Status_Success);
+        EXPECT_EQ(pda.CloseUsb(0), Status_Success);
+        EXPECT_EQ(pda.OpenUsb(0), Status_Success);
+    }
+    const bool otherCallsWaited = hungReturned.load();
+    reading = false;
+    detecting.join();
+    hung.join();
+    EXPECT_EQ(answered, kRounds);
+    EXPECT_FALSE(otherCallsWaited) << "the other devices' calls waited for the hung module";
+    EXPECT_EQ(pda.CloseUsb(0), Status_Success);
+    for (int index = 0; index < 2; ++index) EXPECT_EQ(zor.CloseZorDevice(index), 1);
+    EXPECT_EQ(sim.OpenHandles(), 0u);
+}
+
 TEST(SimBoardFrames, IgnoresWhatADeviceWouldIgnore) {
-    SimBoard board(BoardSpec{}, 0, 0.0);
+    SimBoard board(BoardSpec{}, 0, 0, 0.0);
     const std::vector<std::uint8_t> header = {0xAA, 0xAA, 0x55, 0xAA, 0x55, 0x55, 0xAA, 0x55};
     auto send = [&](std::vector<std::uint8_t> bytes) { board.Receive(bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0.0); };
     auto frame = [&](std::vector<std::uint8_t> rest) {

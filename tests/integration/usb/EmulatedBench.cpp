@@ -15,7 +15,7 @@ DeviceSpec EmulatedBench::Next(std::uint16_t productId) {
 }
 
 EmulatedDevice& EmulatedBench::AddModule(const sim::ModuleSpec& config) {
-    sim::SimModule& module = modules_.emplace_back(config, static_cast<unsigned>(modules_.size()));
+    sim::SimModule& module = modules_.emplace_back(config, static_cast<unsigned>(modules_.size()), modules_.size());
     EmulatedDevice& device = bus_.Plug(Next(0x0d01));
     moduleDevices_.push_back(&device);
     device.AnswerWith([&module](const Bytes& written) {
@@ -30,7 +30,7 @@ EmulatedDevice& EmulatedBench::AddModule(const sim::ModuleSpec& config) {
 }
 
 EmulatedDevice& EmulatedBench::AddBoard(const sim::BoardSpec& config) {
-    sim::SimBoard& board = boards_.emplace_back(config, static_cast<unsigned>(boards_.size()), 0.0);
+    sim::SimBoard& board = boards_.emplace_back(config, static_cast<unsigned>(boards_.size()), boards_.size(), 0.0);
     DeviceSpec usb = Next(0x0d02);
     usb.interfaces = {InterfaceSpec{0, {{0x02, EndpointKind::Bulk}, {0x86, EndpointKind::Bulk}}}};
     EmulatedDevice& device = bus_.Plug(usb);

@@ -13,7 +13,7 @@
 
 #include "AcquisitionCycle.h"
 #include "Detection.h"
-#include "DeviceThread.h"
+#include "DeviceLanes.h"
 #include "FakeDevices.h"
 #include "OutputControls.h"
 
@@ -23,8 +23,8 @@ namespace {
 using test::Call;
 using test::CallLog;
 
-TEST(DeviceThread, RunsJobsInOrderOnItsOwnThreadAndSaysWhatItTalksTo) {
-    DeviceThread thread;
+TEST(DeviceLanes, RunsJobsInOrderOnItsOwnThreadAndSaysWhatItTalksTo) {
+    DeviceLanes thread;
     std::vector<int> order;
     std::thread::id ranOn;
     std::promise<void> release;
@@ -38,7 +38,7 @@ TEST(DeviceThread, RunsJobsInOrderOnItsOwnThreadAndSaysWhatItTalksTo) {
     });
     for (int job = 2; job <= 4; ++job) thread.Post(-1, [&order, job] { order.push_back(job); });
     while (!holding) std::this_thread::yield();
-    const DeviceThread::Exchange busy = thread.Current();
+    const DeviceLanes::Exchange busy = thread.Current();
     EXPECT_EQ(busy.channel, 5);
     EXPECT_EQ(thread.Pending(), 4u);
     release.set_value();
@@ -49,20 +49,20 @@ TEST(DeviceThread, RunsJobsInOrderOnItsOwnThreadAndSaysWhatItTalksTo) {
     EXPECT_EQ(thread.Pending(), 0u);
 
     // Talking moves the mark within a job; outside a device thread it does nothing.
-    DeviceThread::Talking(3);
+    DeviceLanes::Talking(3);
     thread.Post(-1, [&] {
-        DeviceThread::Talking(6);
+        DeviceLanes::Talking(6);
         EXPECT_EQ(thread.Current().channel, 6);
     });
     thread.Drain();
 }
 
 // The end drops what has not begun, lets the job in flight finish and runs the last job after it.
-TEST(DeviceThread, FinishDropsQueuedJobsAndRunsTheLastAfterTheOneInFlight) {
+TEST(DeviceLanes, FinishDropsQueuedJobsAndRunsTheLastAfterTheOneInFlight) {
     std::vector<std::string> ran;
     std::promise<void> release;
     std::atomic<bool> holding{false};
-    auto thread = std::make_unique<DeviceThread>();
+    auto thread = std::make_unique<DeviceLanes>();
     thread->Post(4, [&] {
         holding = true;
         release.get_future().wait();
@@ -210,7 +210,7 @@ void RunOnOneThread(LoggedBench& bench) {
 
 // The same, as the form runs it: every device half on the device thread, every state half here.
 void RunAsTheForm(LoggedBench& bench) {
-    DeviceThread devices;
+    DeviceLanes devices;
     auto onDevices = [&devices](auto job) {
         devices.Post(-1, job);
         devices.Drain();
@@ -250,7 +250,7 @@ void RunAsTheForm(LoggedBench& bench) {
     std::copy(std::begin(flags.m_bPresent), std::end(flags.m_bPresent), std::begin(bench.state.m_bPresent));
 }
 
-TEST(DeviceThread, TheFormsSplitGivesTheDevicesTheSameCallsAndTheRecordTheSamePoints) {
+TEST(DeviceLanes, TheFormsSplitGivesTheDevicesTheSameCallsAndTheRecordTheSamePoints) {
     LoggedBench oneThread;
     RunOnOneThread(oneThread);
     LoggedBench asTheForm;

@@ -1,8 +1,10 @@
-// The form and its device thread: every library call of the form is made there, in the order the
-// handlers ask for them, so that the window never waits for a device. A handler that needs the answer
-// waits for it with the window still answering; the tick only posts its reading and keeps what comes back.
+// The form and its device lanes: every library call of the form is made there, each device's in the order
+// the handlers ask for them, so that the window never waits for a device. A handler that needs the answer
+// waits for it with the window still answering, and ends there when the window closes; the tick only posts
+// its reads and keeps what has come back by its deadline.
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QEvent>
 #include <QTimer>
 
 #include <atomic>
@@ -23,13 +25,17 @@ constexpr int kExchangeWatchMs = 200;
 zor::FormDevices* CTestZorView::Devices() {
     if (m_devices.m_pZorCtrl == nullptr || m_devices.m_pPdaCtrl == nullptr) return nullptr;
     if (!m_pFormDevices || !m_pFormDevices->MadeFor(m_devices)) {
-        // The thread's jobs use the old adapters until they are done.
-        m_pDeviceThread.reset();
+        // The lanes' jobs use the old adapters until they are done.
+        m_pDeviceLanes.reset();
+        m_pTickReader.reset();
+        m_nOpenTick = 0;
         m_pFormDevices = std::make_unique<zor::FormDevices>(m_devices, *this, m_doc);
-        m_pDeviceThread = std::make_unique<zor::DeviceThread>();
+        m_pDeviceLanes = std::make_unique<zor::DeviceLanes>();
+        m_pTickReader = std::make_unique<zor::TickReader>(*m_pDeviceLanes, m_pFormDevices->reader);
         m_timerExchangeWatch.setInterval(kExchangeWatchMs);
         connect(&m_timerExchangeWatch, &QTimer::timeout, this, &CTestZorView::WatchExchangeInFlight,
                 Qt::UniqueConnection);
+        if (window() != this) window()->installEventFilter(this);
     }
     // A run keeps the journal it started with.
     if (!m_bRunning && m_pFormDevices->cycle.GetRunLog() != m_devices.m_pRunLog) {
@@ -39,11 +45,12 @@ zor::FormDevices* CTestZorView::Devices() {
 }
 
 bool CTestZorView::AwaitDevices(int channel, std::function<void()> job) {
+    if (m_bWindowClosed) return false;
     struct Wait {
         std::atomic<bool> done{false};
     };
     auto wait = std::make_shared<Wait>();
-    m_pDeviceThread->Post(channel, [this, wait, job = std::move(job)] {
+    m_pDeviceLanes->Post(channel, [this, wait, job = std::move(job)] {
         job();
         wait->done.store(true);
         // Wakes the waiting loop below.
@@ -55,7 +62,7 @@ bool CTestZorView::AwaitDevices(int channel, std::function<void()> job) {
     QTimer notice;
     notice.setSingleShot(true);
     connect(&notice, &QTimer::timeout, this, [this, channel, &noticeShown] {
-        const int busy = m_pDeviceThread->Current().channel;
+        const int busy = m_pDeviceLanes->Current().channel;
         const int waitedFor = busy >= 0 ? busy : channel;
         if (waitedFor < 0) return;
         noticeShown = WaitingForOutputText(waitedFor + 1);
@@ -66,7 +73,7 @@ bool CTestZorView::AwaitDevices(int channel, std::function<void()> job) {
     QWidget* const shownWindow = window()->isVisible() ? window() : nullptr;
     while (!wait->done.load()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (shownWindow != nullptr && !shownWindow->isVisible()) break;
+        if (m_bWindowClosed || (shownWindow != nullptr && !shownWindow->isVisible())) return false;
     }
     // Cleared unless something else has been said since.
     if (!noticeShown.isEmpty() && m_lastStatusText == noticeShown) emit StatusText(QString());
@@ -93,8 +100,26 @@ void CTestZorView::RunGuiJobs() {
     job();
 }
 
+// Closing the window ends the form's work at once: a handler waiting for a device ends there (nothing
+// of its result is shown or used, no run starts), and the run takes no further tick, so the program ends
+// once the event loop is back, within the bound of the exchanges still in flight. The run stays as it is
+// for the program's end to close it in the journal.
+void CTestZorView::WindowClosing() {
+    m_bWindowClosed = true;
+    if (m_pFormDevices) m_pFormDevices->gate.Refuse();
+    m_timerAcquisition.stop();
+    m_timerReadDeadline.stop();
+    m_timerExchangeWatch.stop();
+    m_nOpenTick = 0;
+}
+
+bool CTestZorView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window() && event->type() == QEvent::Close) WindowClosing();
+    return QWidget::eventFilter(watched, event);
+}
+
 void CTestZorView::DrainDevices() {
-    if (m_pDeviceThread) m_pDeviceThread->Drain();
+    if (m_pDeviceLanes) m_pDeviceLanes->Drain();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
@@ -106,12 +131,13 @@ std::string CTestZorView::AskDevices(int channel, std::function<std::string(zor:
     return *answer;
 }
 
-// A tick whose reading hangs brings no outcome for as long as it hangs; the exchange itself says so.
+// An exchange held this long is named whether or not a tick is waiting for it (a reference reading, a
+// channel's information).
 void CTestZorView::WatchExchangeInFlight() {
-    if (!m_bRunning || !m_pDeviceThread) return;
-    const zor::DeviceThread::Exchange exchange = m_pDeviceThread->Current();
+    if (!m_bRunning || !m_pDeviceLanes) return;
+    const zor::DeviceLanes::Exchange exchange = m_pDeviceLanes->Current();
     if (exchange.channel < 0) return;
-    if (zor::DeviceThread::Clock::now() - exchange.since >= kNotAnsweringAfter) SayOutputNotAnswering(exchange.channel);
+    if (zor::DeviceLanes::Clock::now() - exchange.since >= kNotAnsweringAfter) SayOutputNotAnswering(exchange.channel);
 }
 
 // Once for each channel that stops answering; said again if another one follows.
