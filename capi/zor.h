@@ -33,8 +33,8 @@
  *     bench runs, the bench's device calls answer ZOR_E_BUSY: the session owns the devices.
  *   - zor_session_next_point() is for one thread at a time. zor_session_stop() may be called from any
  *     thread, at any time, also while another thread waits in zor_session_next_point(), and from a
- *     signal handler (POSIX): it only stores to a lock-free atomic, and a waiting call notices it within
- *     50 ms.
+ *     signal handler (POSIX): it only stores to a lock-free atomic. The run ends within about a tick
+ *     (100 ms), also while a device holds its exchange; a waiting zor_session_next_point() then answers.
  *   - zor_session_release(), zor_bench_close() and zor_journal_close() must not overlap any other call
  *     on the same handle.
  *   - Records and CSV functions take no handle and may run on any thread, at the same time as anything.
@@ -191,8 +191,8 @@ ZOR_API int zor_bench_channel_text(zor_bench* bench, int channel, char* text, si
 /* The form's output controls on a channel that detection found. */
 /* The LED box: on 0 or 1. */
 ZOR_API int zor_bench_set_led(zor_bench* bench, int channel, int on);
-/* The Set button of a module channel: volts within 0.5 to 1.0 as the form takes them (single precision);
-   the record of a session started afterwards keeps it. ZOR_E_OUT_OF_RANGE for NaN or outside. */
+/* The Set button of a module channel: volts within 0.5 to 1.0 as the form takes them (single precision).
+   ZOR_E_OUT_OF_RANGE for NaN or outside; nothing is sent then. */
 ZOR_API int zor_bench_set_control_voltage(zor_bench* bench, int channel, double volts);
 /* The range list of a board channel: every range port of the board gets the range. */
 ZOR_API int zor_bench_set_range(zor_bench* bench, int channel, int range);
@@ -303,7 +303,6 @@ typedef struct zor_session_outcome {
     int points;                /* points stored so far */
     int lost_channel;          /* ZOR_END_DEVICE_LOST: the channel, -1 otherwise */
     int first_failed_point;    /* ZOR_END_DEVICE_LOST: the first point that holds its failed readings */
-    long long run_id;          /* the journal's run, 0 when not journaled (or not yet known) */
 } zor_session_outcome;
 
 /* Applies the settings to the bench's devices (LEDs, control voltages, ranges, in the form's order) and
@@ -318,8 +317,10 @@ ZOR_API int zor_session_next_point(zor_session* session, double timeout, zor_poi
    left behind, as zor-cli leaves it). */
 ZOR_API int zor_session_stop(zor_session* session);
 ZOR_API int zor_session_get_outcome(zor_session* session, zor_session_outcome* outcome);
-/* Stops the run if it still runs, waits for its end (the journal's last commit included), switches the
-   board LEDs off as zor-cli does, and frees the handle; the bench's devices are the caller's again. */
+/* Stops the run if it still runs, waits for its end (the board LEDs go off as at the end of zor-cli's
+   run, and the journal's last commit is made), and frees the handle; the bench's devices, still open,
+   are the caller's again. A device that holds an exchange keeps this waiting for as long as its bound
+   (a board's 10 s). */
 ZOR_API int zor_session_release(zor_session* session);
 
 /* ---------------------------------------------------------------------------------------------------- */

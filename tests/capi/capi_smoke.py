@@ -1,6 +1,7 @@
 """libzor through Python's ctypes, the standard library only.
 
-Loads the library named by ZOR_LIBRARY, opens the built-in simulated bench and reads one point; then
+Loads the library named by ZOR_LIBRARY, opens the built-in simulated bench, reads one channel and one
+point of a measuring session; then
 lists a journal that zor-cli (ZOR_CLI) measured into, with two of its points taken out, and checks that
 the C interface says of it what `zor-cli runs --json` says, and recovers NaN for the missing points.
 """
@@ -22,6 +23,17 @@ class ChannelInfo(ctypes.Structure):
                 ("control_volts", ctypes.c_double), ("range", ctypes.c_int), ("firmware", ctypes.c_uint),
                 ("firmware_text", ctypes.c_char * 16), ("serial", ctypes.c_char * 64), ("name", ctypes.c_char * 32),
                 ("sensor", ctypes.c_char * 32), ("version", ctypes.c_char * 32)]
+
+
+class SessionSettings(ctypes.Structure):
+    _fields_ = [("interval", ctypes.c_double), ("control_volts", ctypes.c_double * CHANNELS),
+                ("range", ctypes.c_int * CHANNELS), ("led", ctypes.c_int * CHANNELS), ("point_limit", ctypes.c_int),
+                ("time_limit", ctypes.c_double), ("journal", ctypes.c_int)]
+
+
+class Point(ctypes.Structure):
+    _fields_ = [("index", ctypes.c_int), ("time", ctypes.c_double), ("values", ctypes.c_double * CHANNELS),
+                ("present", ctypes.c_int * CHANNELS)]
 
 
 class RecordSettings(ctypes.Structure):
@@ -76,6 +88,22 @@ class SmokeTest(unittest.TestCase):
             self.ok(lib.zor_bench_read(bench, 0, ctypes.byref(value)))
             self.assertGreater(value.value, 0.5)
             self.assertLess(value.value, 20.0)
+
+            settings = SessionSettings()
+            self.ok(lib.zor_session_settings_init(ctypes.byref(settings)))
+            settings.interval = 0.1
+            settings.point_limit = 1
+            settings.journal = 0
+            session = ctypes.c_void_p()
+            self.ok(lib.zor_session_start(bench, ctypes.byref(settings), ctypes.byref(session)))
+            try:
+                point = Point()
+                self.ok(lib.zor_session_next_point(session, ctypes.c_double(5.0), ctypes.byref(point)))
+                self.assertEqual(point.index, 0)
+                self.assertEqual(list(point.present), [1] * CHANNELS)
+                self.assertTrue(all(v > 0.0 for v in point.values))
+            finally:
+                self.ok(lib.zor_session_release(session))
         finally:
             self.ok(lib.zor_bench_close(bench))
 
