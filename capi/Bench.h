@@ -11,7 +11,6 @@
 #include "AcquisitionReader.h"
 #include "Boundary.h"
 #include "Detection.h"
-#include "DeviceObjects.h"
 #include "MonitorState.h"
 #include "PdaCtrlEx.h"
 
@@ -22,7 +21,6 @@ struct zor_bench {
     zor::DetectionResult detected;
     KelDeviceCtrl::CZorCtrl zor;
     CPdaCtrlEx pda;
-    zor::DeviceObjects objects{&zor, &pda};
     zor::LibraryModules modules{zor};
     zor::LibraryBoards boards{pda};
     zor::ChannelReader reader{modules, boards, zor::BoardDisplayOf(pda)};

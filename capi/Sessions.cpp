@@ -174,7 +174,7 @@ ZOR_API int zor_session_start(zor_bench* bench, const zor_session_settings* sett
         made->bench = &b;
         made->doc = std::make_unique<CTestZorDoc>(CTestZorDoc::IntervalProfile::Untouched);
         if (!made->doc->IsAllocated()) return Fail(ZOR_E_NO_MEMORY);
-        made->devices = std::make_unique<MeasuringDevices>(b.objects, b.state, *made->doc);
+        made->devices = std::make_unique<MeasuringDevices>(DeviceObjects{&b.zor, &b.pda, nullptr}, b.state, *made->doc);
         made->measuring = std::make_unique<MeasuringSession>(*made->devices, b.state, *made->doc);
         made->measuring->ApplySettings(made->settings);
         if (settings->journal == 1) made->measuring->JournalTo(RunJournal::DefaultPath(), JournalLimitsFromProfile());

@@ -345,7 +345,9 @@ typedef struct zor_record_settings {
    ZOR_E_FILE_FORMAT); the values are not read. */
 ZOR_API int zor_record_file_info(const char* path, zor_record_settings* settings);
 /* Reads the settings and all values into values (8 * stride doubles). ZOR_E_BUFFER_TOO_SMALL when the
-   file holds more than stride points: settings->count then says how many, and values are untouched. */
+   file holds more than stride points: settings->count then says how many, and values are untouched. A
+   file shorter than it announces is refused before any value is read (ZOR_E_FILE_FORMAT); a read that
+   fails part-way (ZOR_E_FILE_READ) may leave values part-filled. */
 ZOR_API int zor_record_file_load(const char* path, zor_record_settings* settings, double* values, size_t stride);
 /* Writes settings and settings->count points of each channel; an existing file is replaced only once the
    new one is complete and synced. */

@@ -1,9 +1,10 @@
 /* Measuring sessions through zor.h, as a C11 program on POSIX.
-   Usage: capi_session BENCH_FILE OUTPUT_DIR [lost]
+   Usage: capi_session BENCH_FILE OUTPUT_DIR [lost|hung]
    Without "lost": refused settings, a run of four points written as the form's CSV to
    OUTPUT_DIR/session.csv (the test compares it with zor-cli measure's), a stop from another thread and one
    from a signal handler. With "lost" (a bench whose module is pulled out): the run ends at the lost device,
-   as zor-cli's does. */
+   as zor-cli's does. With "hung" (a board whose firmware hangs 1.5 s into the bench): the module's points
+   keep coming on time, and the run ends a second later at the lost board, as zor-cli's does. */
 #define _POSIX_C_SOURCE 200809L
 
 #include <math.h>
@@ -234,15 +235,46 @@ static void LostDevice(void) {
     CHECK_OK(zor_session_release(session));
 }
 
+/* Every reply of the bench's board waits out its 10 s bound from 1.5 s on. */
+static void HungDevice(void) {
+    zor_session_settings settings;
+    CHECK_OK(zor_session_settings_init(&settings));
+    settings.interval = 0.1;
+    settings.time_limit = 20.0;
+    settings.journal = 0;
+    zor_session* session = NULL;
+    const double started = Now();
+    CHECK_OK(zor_session_start(g_bench, &settings, &session));
+    if (session == NULL) return;
+    double last = Now(), longest_gap = 0.0;
+    int taken = 0, healthy = 1;
+    for (zor_point point; zor_session_next_point(session, 5.0, &point) == ZOR_OK; ++taken) {
+        const double now = Now();
+        if (taken > 0 && now - last > longest_gap) longest_gap = now - last;
+        last = now;
+        healthy = healthy && point.values[0] == 12.34;
+    }
+    const double ended = Now() - started;
+    zor_session_outcome outcome;
+    CHECK_OK(zor_session_get_outcome(session, &outcome));
+    CHECK(outcome.end == ZOR_END_DEVICE_LOST && outcome.lost_channel == 4);
+    CHECK(healthy && taken >= 15);
+    CHECK(longest_gap < 0.5); /* the hung board holds up only its own output */
+    CHECK(ended > 2.0 && ended < 4.5);
+    CHECK_OK(zor_session_release(session));
+}
+
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
-        fprintf(stderr, "usage: capi_session BENCH_FILE OUTPUT_DIR [lost]\n");
+        fprintf(stderr, "usage: capi_session BENCH_FILE OUTPUT_DIR [lost|hung]\n");
         return 2;
     }
     CHECK_OK(zor_bench_open(ZOR_BACKEND_SIMULATED, argv[1], &g_bench));
     if (g_bench == NULL) return 1;
     if (argc == 4 && strcmp(argv[3], "lost") == 0) {
         LostDevice();
+    } else if (argc == 4 && strcmp(argv[3], "hung") == 0) {
+        HungDevice();
     } else {
         RefusedSettings();
         RunOfFourPoints(argv[2]);
