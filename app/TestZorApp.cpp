@@ -161,7 +161,8 @@ void CTestZorApp::OnFileSave() {
     if (status == zor::RecordFileStatus::Cancelled) return;  // the old file stays, as the operator knows
     if (status != zor::RecordFileStatus::Ok) {
         ShowFileError(zor::RecordFileMessage(status, zor::RecordPathText(path), false, reason));
-        return;
+        // A file the system could not confirm on disk is the record's file all the same.
+        if (status != zor::RecordFileStatus::NotConfirmed) return;
     }
     m_pathName = path;
     AddToRecentFileList(GetPathName());

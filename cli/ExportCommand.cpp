@@ -2,6 +2,8 @@
 // time stamps the run gave them (the record file keeps none).
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -39,7 +41,26 @@ bool ChannelsFromText(const std::string& text, int (&present)[kChannelCount]) {
     return any;
 }
 
+int ExportStopped() { return Fail(kExitFile, ZorCli::tr("the export was stopped")); }
+
+// A reader that closed the pipe early (`| head -1`) has what it wanted, as for recover.
+int ExportToStandardOutput(const CsvPoints& points, const CsvProgress& progress, CsvLayout layout,
+                           CountProgress& shown) {
+    std::error_code reason;
+    const CsvStatus status = WriteCsvLines(stdout, points, progress, layout, &reason);
+    shown.Finish();
+    if (status == CsvStatus::Cancelled) return ExportStopped();
+    if (status == CsvStatus::Ok && std::fflush(stdout) != 0) reason = std::error_code(errno, std::generic_category());
+    if ((status != CsvStatus::Ok || reason) && reason != std::errc::broken_pipe) {
+        return Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
+    }
+    return kExitDone;
+}
+
 int RunExport(const ExportOptions& options) {
+    // Ctrl+C stops the reading of the record or the export between two chunks of lines and leaves an old
+    // file as it was (zor-cli's start has caught the signals already).
+    CatchStopSignals();
     int present[kChannelCount] = {};
     if (!ChannelsFromText(options.channels, present)) {
         return Fail(kExitUsage, QStringLiteral("--channels %1: ").arg(QString::fromStdString(options.channels)) +
@@ -48,28 +69,23 @@ int RunExport(const ExportOptions& options) {
     CTestZorDoc doc(CTestZorDoc::IntervalProfile::Untouched);
     const std::filesystem::path record(options.record);  // the bytes given: the file named is the one read
     std::error_code reason;
+    // A stop that came while the program started ends it before the record is read; one that comes while
+    // it is read ends it there.
+    if (StopRequested()) return ExportStopped();
+    const StepProgress stopCheck = [](std::int64_t, std::int64_t) { return !StopRequested(); };
     // The record is this command's alone: a failed load may leave it part-filled, and the values need no copy.
-    const RecordFileStatus loaded = LoadRecordFile(doc, record, &reason, {}, LoadTarget::Scratch);
+    const RecordFileStatus loaded = LoadRecordFile(doc, record, &reason, stopCheck, LoadTarget::Scratch);
+    if (loaded == RecordFileStatus::Cancelled) return ExportStopped();
     if (loaded != RecordFileStatus::Ok) return FailRecordFile(static_cast<int>(loaded), record, true, reason);
     const std::vector<double> stamps = StampsAsStored(doc.m_nCount, doc.m_dInterval);
     CsvPoints points = CsvPoints::Of(doc, present);
     for (const double*& time : points.time) time = stamps.data();
-    // Ctrl+C stops the export between two chunks of lines and leaves an old file as it was.
-    CatchStopSignals();
     CountProgress shown;
     const CsvProgress progress = [&shown](int written, int total) {
         shown.Update(written, total);
         return !StopRequested();
     };
-    if (options.output == "-") {
-        const CsvStatus status = WriteCsvLines(stdout, points, progress, options.csv);
-        shown.Finish();
-        if (status == CsvStatus::Cancelled) return Fail(kExitFile, ZorCli::tr("the export was stopped"));
-        if (status != CsvStatus::Ok || std::fflush(stdout) != 0) {
-            return Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
-        }
-        return kExitDone;
-    }
+    if (options.output == "-") return ExportToStandardOutput(points, progress, options.csv, shown);
     const CsvStatus written =
         WriteCsvFile(std::filesystem::path(options.output), points, &reason, progress, options.csv);
     shown.Finish();

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "CliSupport.h"
+#include "RunControl.h"
 #include "TextTranslators.h"
 
 namespace {
@@ -20,9 +23,20 @@ int UsageError(const QString& what) {
     return zor::cli::kExitUsage;
 }
 
+// The commands that end cleanly on Ctrl+C, SIGTERM and SIGHUP. Their handlers go in before any other work:
+// the start (the libraries, the texts, reading a large record) takes a noticeable time on a loaded machine,
+// and a signal in it would otherwise end the program with no word and no cleanup.
+constexpr const char* kStoppableCommands[] = {"measure", "export", "recover"};
+
+bool NamesStoppableCommand(int argc, char** argv) {
+    return argc > 1 && std::any_of(std::begin(kStoppableCommands), std::end(kStoppableCommands),
+                                   [argv](const char* command) { return std::strcmp(argv[1], command) == 0; });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (NamesStoppableCommand(argc, argv)) zor::cli::CatchStopSignals();
     QCoreApplication qapp(argc, argv);
     zor::InstallTextTranslators(QLocale::system());
 

@@ -97,7 +97,7 @@ RecordFileStatus SaveRecordFile(const CTestZorDoc& doc, const std::filesystem::p
     // A store that failed without a system reason ran out of memory or was refused by the record itself.
     const std::error_code error = file.Error() ? file.Error() : std::make_error_code(std::errc::io_error);
     if (reason != nullptr) *reason = error;
-    return SaveStatus(error);
+    return file.NotConfirmed() ? RecordFileStatus::NotConfirmed : SaveStatus(error);
 }
 
 namespace {
@@ -156,6 +156,9 @@ QString RecordFileProblemText(RecordFileStatus status, bool loading) {
         return QCoreApplication::translate("RecordFile", "Access to this file was denied.");
     case RecordFileStatus::BadFormat:
         return QCoreApplication::translate("RecordFile", "Unexpected file format.");
+    case RecordFileStatus::NotConfirmed:
+        return QCoreApplication::translate("RecordFile",
+                                           "The file was written, but the system could not confirm that it is on the disk.");
     case RecordFileStatus::OpenFailed:
     case RecordFileStatus::SaveFailed:
         return loading ? QCoreApplication::translate("RecordFile", "Failed to open document.")
@@ -183,6 +186,7 @@ QString RecordFileMessage(RecordFileStatus status, const QString& shownPath, boo
     case RecordFileStatus::BadFormat:
     case RecordFileStatus::OpenFailed:
     case RecordFileStatus::SaveFailed:
+    case RecordFileStatus::NotConfirmed:
         text = shownPath + QLatin1Char('\n') + RecordFileProblemText(status, loading);
         break;
     }

@@ -21,6 +21,7 @@ enum class RecordFileStatus {
     OpenFailed,    // opening failed for another reason
     SaveFailed,    // creating, writing or replacing failed for another reason
     BadFormat,     // the file is not a record file, or is shorter than its fields announce
+    NotConfirmed,  // saving: the new file replaced the old one, but the system could not confirm it is on the disk
     Cancelled,     // stopped through the progress; the record, or a file already at the path, is as it was
 };
 

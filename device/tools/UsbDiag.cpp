@@ -8,13 +8,30 @@
 #include <string>
 #include <string_view>
 
+#ifdef KEL_USB_DIAG_TRANSLATED
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
+#else
+#define QT_TRANSLATE_NOOP(scope, text) text
+#endif
+
 namespace {
 
-constexpr char kUsage[] =
+// Complete in itself: the help is all an operator at a bench without the sources may have.
+constexpr char kUsage[] = QT_TRANSLATE_NOOP(
+    "KelUsbDiag",
     "usage: kel-usb-diag [--rules] [--group=<group>] [-h|--help] [-V|--version]\n"
     "Explains which USB devices KelDeviceCtrl uses as photomultiplier modules and acquisition\n"
-    "boards, and why it cannot open a matched one. The device map comes from KEL_USB_MODULES and\n"
-    "KEL_USB_BOARDS, or from devices.conf (see the README).\n"
+    "boards, and why it cannot open a matched one. An interface is used when its VID:PID is in the\n"
+    "device map or when the device announces the module or board interface GUID in its Microsoft OS\n"
+    "descriptors. The device map comes from the first of these that is present:\n"
+    "  KEL_USB_MODULES, KEL_USB_BOARDS  comma-separated vvvv:pppp[:interface] items (VID and PID in\n"
+    "                   hex, the interface in decimal); either one set, even empty, means no file is read\n"
+    "  $XDG_CONFIG_HOME/KelDeviceCtrl/devices.conf (~/.config/KelDeviceCtrl/devices.conf when unset)\n"
+    "  KelDeviceCtrl/devices.conf in each folder of $XDG_CONFIG_DIRS (/etc/xdg when unset)\n"
+    "A devices.conf holds lines such as \"module = 1209:0d01\" and \"board = 1209:0d02:0, 1209:0d03\";\n"
+    "# starts a comment.\n"
     "  --rules          write only the udev rules for the matched devices, e.g.\n"
     "                   kel-usb-diag --rules | sudo tee /etc/udev/rules.d/70-kel-usb.rules\n"
     "  --group=<group>  the rules also open the devices to the group's members (GROUP, MODE 0660),\n"
@@ -22,7 +39,24 @@ constexpr char kUsage[] =
     "  -h, --help       show this and exit\n"
     "  -V, --version    show the version and exit\n"
     "Exit status: 0 done, 1 a matched device cannot be used (with --rules: nothing matched), 2 a usage\n"
-    "error or libusb cannot start. See kel-usb-diag(1).\n";
+    "error or libusb cannot start. See kel-usb-diag(1).\n");
+
+// The help in the operator's language where the build has the translations.
+std::string Usage() {
+#ifdef KEL_USB_DIAG_TRANSLATED
+    int argc = 1;
+    char name[] = "kel-usb-diag";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication texts(argc, argv);
+    QTranslator translator;
+    if (translator.load(QLocale::system(), QStringLiteral("zor"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+        QCoreApplication::installTranslator(&translator);
+    }
+    return QCoreApplication::translate("KelUsbDiag", kUsage).toStdString();
+#else
+    return kUsage;
+#endif
+}
 
 struct Options {
     bool rulesOnly = false;
@@ -35,7 +69,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
-            std::cout << kUsage;
+            std::cout << Usage();
             return -1;
         }
         if (arg == "-V" || arg == "--version") {
@@ -51,7 +85,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
                 return 2;
             }
         } else {
-            std::cerr << "kel-usb-diag: unknown argument '" << arg << "'\n" << kUsage;
+            std::cerr << "kel-usb-diag: unknown argument '" << arg << "'\n" << Usage();
             return 2;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -126,9 +127,12 @@ std::string CsvHeaderLine(const int (&present)[kChannelCount], bool lf) {
     return line;
 }
 
-CsvStatus WriteCsvLines(std::FILE* file, const CsvPoints& points, const CsvProgress& progress, CsvLayout layout) {
-    return WriteLines(points, progress, layout, [file](const char* data, std::size_t size) {
-        return std::fwrite(data, 1, size, file) == size;
+CsvStatus WriteCsvLines(std::FILE* file, const CsvPoints& points, const CsvProgress& progress, CsvLayout layout,
+                        std::error_code* reason) {
+    return WriteLines(points, progress, layout, [file, reason](const char* data, std::size_t size) {
+        if (std::fwrite(data, 1, size, file) == size) return true;
+        if (reason != nullptr) *reason = std::error_code(errno, std::generic_category());
+        return false;
     });
 }
 
@@ -145,7 +149,9 @@ CsvStatus WriteCsvFile(const std::filesystem::path& path, const CsvPoints& point
         status = WriteLines(points, progress, layout,
                             [&file](const char* data, std::size_t size) { return file.Write(data, size); });
         if (status == CsvStatus::Ok && !file.Commit()) {
-            status = file.FailedAtRename() ? CsvStatus::RenameFailed : CsvStatus::CloseFailed;
+            status = file.NotConfirmed()     ? CsvStatus::NotConfirmed
+                     : file.FailedAtRename() ? CsvStatus::RenameFailed
+                                             : CsvStatus::CloseFailed;
         }
     }
     file.Discard();

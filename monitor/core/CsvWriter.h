@@ -30,6 +30,7 @@ enum class CsvStatus {
     WriteFailed,   // writing stopped part-way (a full disk)
     CloseFailed,   // the last lines could not be written out or synced
     RenameFailed,  // the complete new file could not be put in place of the old one
+    NotConfirmed,  // the new file replaced the old one, but the system could not confirm it is on the disk
     Cancelled,     // the progress callback asked to stop; the old file is left as it was
 };
 
@@ -59,10 +60,11 @@ CsvStatus WriteCsvFile(const std::filesystem::path& path, const CsvPoints& point
                        const CsvProgress& progress = {}, CsvLayout layout = {});
 
 // The same text into an open stream; Ok, WriteFailed or Cancelled. For standard output and the measurements.
+// reason, when given, receives the system's reason for a failed write (EPIPE: the reader went away).
 CsvStatus WriteCsvLines(std::FILE* file, const CTestZorDoc& doc, const int (&present)[kChannelCount],
                         CsvLayout layout = {});
 CsvStatus WriteCsvLines(std::FILE* file, const CsvPoints& points, const CsvProgress& progress = {},
-                        CsvLayout layout = {});
+                        CsvLayout layout = {}, std::error_code* reason = nullptr);
 
 // One line into line (cleared first), CR LF (or LF) included; reused for every line so memory stays flat.
 void BuildCsvLine(std::string& line, const CTestZorDoc& doc, const int (&present)[kChannelCount], int point,

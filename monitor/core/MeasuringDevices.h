@@ -20,7 +20,11 @@ struct MeasuringDevices {
           modules(*objects.m_pZorCtrl, &gate),
           boards(*objects.m_pPdaCtrl, &gate),
           reader(modules, boards, BoardDisplayOf(*objects.m_pPdaCtrl)),
-          cycle(state, doc, reader) {}
+          cycle(state, doc, reader) {
+        // A record says what its modules measured with: the voltages Start reads from them, not the
+        // record's own (0.5 V until the operator sets one), which a saved file would otherwise claim.
+        cycle.SetRecordReadVoltages(true);
+    }
 
     bool MadeFor(const DeviceObjects& objects) const {
         return made.m_pZorCtrl == objects.m_pZorCtrl && made.m_pPdaCtrl == objects.m_pPdaCtrl;

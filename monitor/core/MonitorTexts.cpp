@@ -41,6 +41,12 @@ QString CsvRenameFailedText(const QString& path) {
     return QCoreApplication::translate("CTestZorView", "Renaming the new file to %1 failed; the old file was kept.").arg(path);
 }
 
+QString CsvNotConfirmedText(const QString& path) {
+    return QCoreApplication::translate("CTestZorView",
+                                       "The file %1 was written, but the system could not confirm that it is on the disk.")
+        .arg(path);
+}
+
 QString CsvCancelledText(const QString& path) {
     return QCoreApplication::translate("CTestZorView", "Writing the file %1 was cancelled; it is left as it was.").arg(path);
 }
@@ -51,6 +57,7 @@ QString CsvFailureText(CsvStatus status, const QString& path) {
     case CsvStatus::WriteFailed: return CsvWriteFailedText(path);
     case CsvStatus::CloseFailed: return CsvCloseFailedText(path);
     case CsvStatus::RenameFailed: return CsvRenameFailedText(path);
+    case CsvStatus::NotConfirmed: return CsvNotConfirmedText(path);
     case CsvStatus::Cancelled: return CsvCancelledText(path);
     case CsvStatus::Ok: break;
     }
@@ -64,6 +71,9 @@ QString CsvProblemText(CsvStatus status) {
     case CsvStatus::CloseFailed: return QCoreApplication::translate("CTestZorView", "Closing this file failed.");
     case CsvStatus::RenameFailed:
         return QCoreApplication::translate("CTestZorView", "Renaming the new file to this name failed; the old file was kept.");
+    case CsvStatus::NotConfirmed:
+        return QCoreApplication::translate("CTestZorView",
+                                           "This file was written, but the system could not confirm that it is on the disk.");
     case CsvStatus::Cancelled:
         return QCoreApplication::translate("CTestZorView", "Writing this file was cancelled; it is left as it was.");
     case CsvStatus::Ok: break;

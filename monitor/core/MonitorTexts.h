@@ -27,6 +27,7 @@ QString CsvCreateFailedText(const QString& path);
 QString CsvWriteFailedText(const QString& path);
 QString CsvCloseFailedText(const QString& path);
 QString CsvRenameFailedText(const QString& path);
+QString CsvNotConfirmedText(const QString& path);
 // The same in one sentence that does not name the file, for a line that names it first.
 QString CsvProblemText(CsvStatus status);
 QString CsvCancelledText(const QString& path);

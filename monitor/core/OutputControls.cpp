@@ -29,9 +29,11 @@ bool ControlVoltageFromValue(double typed, double* volts) {
     if (!(std::fabs(typed) <= FLT_MAX)) return false;
     const auto single = static_cast<float>(typed);
     if (!(single >= kMinControlVolt && single <= kMaxControlVolt)) return false;
-    *volts = single;
+    *volts = std::round(typed * 1000.0) / 1000.0;
     return true;
 }
+
+double VoltsForLibrary(double volts) { return (std::round(volts * 1000.0) + 0.5) / 1000.0; }
 
 int RangeSelectionFromText(std::string_view text) {
     for (int entry = 0; entry < kRangeListEntries; ++entry) {
@@ -53,7 +55,7 @@ bool KeepControlVoltage(int ch, std::string_view text, CTestZorDoc& doc, double*
     return true;
 }
 
-void SendControlVoltage(int ch, double volts, ModuleAccess& modules) { modules.SetZorVolt(ch, volts); }
+void SendControlVoltage(int ch, double volts, ModuleAccess& modules) { modules.SetZorVolt(ch, VoltsForLibrary(volts)); }
 
 void ApplyRangeSelection(int port, int selection, BoardAccess& boards) {
     if (selection < 0 || selection >= kRangeListEntries) return;

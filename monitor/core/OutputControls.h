@@ -23,18 +23,25 @@ inline constexpr float kMaxControlVolt = 1.0f;
 inline constexpr const char* kRangeTexts[] = {"x1", "x10", "x100", "x1000", "x10000"};
 inline constexpr int kRangeListEntries = 5;
 
-// The voltage edit's text as the Set button takes it: the single-precision value within 0.5 to 1.0, as a
-// double. False when the Set button would refuse it (the caller shows VoltRangeText).
+// The voltage edit's text as the Set button takes it: accepted when its single-precision value lies within
+// 0.5 to 1.0, and then the nearest whole millivolt to what was typed (0.90 is 0.9 V, not 0.8999999762 V,
+// the single-precision value the module would have been set to as 899 mV). False when the Set button
+// would refuse it (the caller shows VoltRangeText).
 bool ControlVoltageFromText(std::string_view text, double* volts);
 // The same for a number a program gives (the C interface): the test and the narrowing of the Set button.
 bool ControlVoltageFromValue(double typed, double* volts);
+
+// What the library is handed to set volts, a whole number of millivolts: the library truncates to
+// millivolts, and a product such as 0.57 × 1000 comes out just below 570, so half a millivolt more
+// truncates to the millivolt meant.
+double VoltsForLibrary(double volts);
 
 // The LED box of channel ch was clicked and now shows checked.
 void ApplyLed(int ch, bool checked, ModuleAccess& modules, BoardAccess& boards);
 
 // The Set button of module channel ch with the text of its voltage edit. The test is made on the
-// single-precision value, which is also what is stored and sent. False: nothing stored or sent; the form
-// shows the range message.
+// single-precision value; the nearest millivolt is stored and reaches the module. False: nothing stored or
+// sent; the form shows the range message.
 bool ApplyControlVoltage(int ch, std::string_view text, CTestZorDoc& doc, ModuleAccess& modules);
 // Its two halves: the record keeps the accepted voltage (false: refused, nothing kept), then it is sent.
 bool KeepControlVoltage(int ch, std::string_view text, CTestZorDoc& doc, double* volts);

@@ -229,12 +229,65 @@ t</source>
         <source>Saving %1 ...</source>
         <translation>%1 を保存しています...</translation>
     </message>
+    <message>
+        <source>The file %1 was written, but the system could not confirm that it is on the disk.</source>
+        <translation>ファイル %1 は書き込まれましたが、ディスク上にあることをシステムが確認できませんでした。</translation>
+    </message>
+    <message>
+        <source>This file was written, but the system could not confirm that it is on the disk.</source>
+        <translation>このファイルは書き込まれましたが、ディスク上にあることをシステムが確認できませんでした。</translation>
+    </message>
 </context>
 <context>
     <name>DetectionNotice</name>
     <message>
         <source>No module or board was found. kel-usb-diag tells what it sees and why.</source>
         <translation>モジュールもボードも見つかりませんでした。kel-usb-diag が、見えているものとその理由を示します。</translation>
+    </message>
+</context>
+<context>
+    <name>KelUsbDiag</name>
+    <message>
+        <source>usage: kel-usb-diag [--rules] [--group=&lt;group&gt;] [-h|--help] [-V|--version]
+Explains which USB devices KelDeviceCtrl uses as photomultiplier modules and acquisition
+boards, and why it cannot open a matched one. An interface is used when its VID:PID is in the
+device map or when the device announces the module or board interface GUID in its Microsoft OS
+descriptors. The device map comes from the first of these that is present:
+  KEL_USB_MODULES, KEL_USB_BOARDS  comma-separated vvvv:pppp[:interface] items (VID and PID in
+                   hex, the interface in decimal); either one set, even empty, means no file is read
+  $XDG_CONFIG_HOME/KelDeviceCtrl/devices.conf (~/.config/KelDeviceCtrl/devices.conf when unset)
+  KelDeviceCtrl/devices.conf in each folder of $XDG_CONFIG_DIRS (/etc/xdg when unset)
+A devices.conf holds lines such as &quot;module = 1209:0d01&quot; and &quot;board = 1209:0d02:0, 1209:0d03&quot;;
+# starts a comment.
+  --rules          write only the udev rules for the matched devices, e.g.
+                   kel-usb-diag --rules | sudo tee /etc/udev/rules.d/70-kel-usb.rules
+  --group=&lt;group&gt;  the rules also open the devices to the group's members (GROUP, MODE 0660),
+                   for benches used over SSH, where nobody sits at the seat; e.g. plugdev
+  -h, --help       show this and exit
+  -V, --version    show the version and exit
+Exit status: 0 done, 1 a matched device cannot be used (with --rules: nothing matched), 2 a usage
+error or libusb cannot start. See kel-usb-diag(1).
+</source>
+        <translation>使い方: kel-usb-diag [--rules] [--group=&lt;group&gt;] [-h|--help] [-V|--version]
+KelDeviceCtrl がどの USB デバイスを光電子増倍管モジュールと収録ボードとして使うか、また一致した
+デバイスを開けない理由を説明します。インターフェースは、その VID:PID がデバイスマップにあるとき、
+またはデバイスが Microsoft OS 記述子でモジュールかボードのインターフェース GUID を告げているときに
+使われます。デバイスマップは、次のうち最初にあるものから取られます:
+  KEL_USB_MODULES, KEL_USB_BOARDS  カンマ区切りの vvvv:pppp[:interface] 項目 (VID と PID は 16 進、
+                   インターフェースは 10 進)。どちらかが設定されていれば (空でも) ファイルは読みません
+  $XDG_CONFIG_HOME/KelDeviceCtrl/devices.conf (未設定なら ~/.config/KelDeviceCtrl/devices.conf)
+  $XDG_CONFIG_DIRS の各フォルダーの KelDeviceCtrl/devices.conf (未設定なら /etc/xdg)
+devices.conf には &quot;module = 1209:0d01&quot; や &quot;board = 1209:0d02:0, 1209:0d03&quot; のような行を書きます。
+# から後はコメントです。
+  --rules          一致したデバイスの udev ルールだけを書き出します。例:
+                   kel-usb-diag --rules | sudo tee /etc/udev/rules.d/70-kel-usb.rules
+  --group=&lt;group&gt;  ルールがデバイスをそのグループのメンバーにも開きます (GROUP, MODE 0660)。
+                   席に誰もいない、SSH 越しに使うベンチ向けです。例: plugdev
+  -h, --help       これを表示して終了します
+  -V, --version    バージョンを表示して終了します
+終了ステータス: 0 完了、1 一致したデバイスが使えない (--rules では: 何も一致しない)、2 使い方の
+誤り、または libusb を開始できない。kel-usb-diag(1) を参照してください。
+</translation>
     </message>
 </context>
 <context>
@@ -262,6 +315,10 @@ Please verify that the correct path and file name are given.</source>
     <message>
         <source>Unexpected file format.</source>
         <translation>予期しないファイル形式です。</translation>
+    </message>
+    <message>
+        <source>The file was written, but the system could not confirm that it is on the disk.</source>
+        <translation>ファイルは書き込まれましたが、ディスク上にあることをシステムが確認できませんでした。</translation>
     </message>
     <message>
         <source>Failed to open document.</source>

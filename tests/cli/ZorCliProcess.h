@@ -32,6 +32,7 @@ public:
     void CloseStdout();
     bool Running();
     void Signal(int signal);
+    pid_t Pid() const { return m_pid; }
     // Waits for the end; the exit code, or 128 + signal when a signal ended it.
     int Wait();
     const std::string& Stdout() const { return m_stdout; }

@@ -79,7 +79,7 @@ TEST_F(ZorCli, ScanListsEveryDeviceAsTextAndJson) {
 TEST_F(ZorCli, MeasureWritesTheBenchsReadingsAsCsvAndRecord) {
     std::string err;
     ASSERT_EQ(RunZorCli({"measure", "--simulate=" + kModulesBench, "--interval", "0.2", "--points", "4", "--voltage",
-                         "2=0.7", "-o", In("run.csv"), "-o", In("run.kelzord")},
+                         "1=0.90", "--voltage", "2=0.70", "-o", In("run.csv"), "-o", In("run.kelzord")},
                         {}, nullptr, &err),
               0)
         << err;
@@ -93,9 +93,10 @@ TEST_F(ZorCli, MeasureWritesTheBenchsReadingsAsCsvAndRecord) {
     ASSERT_EQ(LoadRecordFile(doc, QString::fromStdString(In("run.kelzord"))), RecordFileStatus::Ok);
     EXPECT_EQ(doc.m_nCount, 4);
     EXPECT_EQ(doc.m_dInterval, 0.2);
-    // What the module measured with, as Start read it back: the Set button's single-precision 0.7 reaches
-    // the module as 699 mV.
-    EXPECT_DOUBLE_EQ(doc.m_dControlVolt[1], 0.699);
+    // What the modules measured with, as Start read it back: the millivolts typed, not the ones below
+    // them that single precision truncates to (899 and 699 mV).
+    EXPECT_EQ(doc.m_dControlVolt[0], 0.9);
+    EXPECT_EQ(doc.m_dControlVolt[1], 0.7);
     EXPECT_EQ(doc.m_dControlVolt[2], 0.5);  // no module there: the record's own
     EXPECT_EQ(doc.m_dValue[0][3], 12.34);
 }

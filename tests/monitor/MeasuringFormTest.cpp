@@ -23,6 +23,7 @@
 
 #include "FileSystemFaults.h"
 #include "FormControls.h"
+#include "RecordFile.h"
 #include "SimulatedFormFixture.h"
 #include "Translations.h"
 
@@ -228,8 +229,8 @@ private slots:
         QCOMPARE(m_doc->m_dInterval, 1.0);
     }
 
-    // The test is made on the single-precision value, which is also what is stored and sent; the module
-    // keeps whole millivolts.
+    // The test is made on the single-precision value; the nearest millivolt to the text is stored and
+    // reaches the module, which keeps whole millivolts.
     void setAcceptsControlVoltagesInRangeOnly_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accepted");
@@ -241,10 +242,12 @@ private slots:
         QTest::newRow("1.01") << "1.01" << false << 0.6 << 0.6;
         QTest::newRow("empty") << "" << false << 0.6 << 0.6;
         QTest::newRow("no number") << "abc" << false << 0.6 << 0.6;
-        QTest::newRow("blank, number, unit") << " 0.8 V" << true << double(0.8f) << 0.8;
+        QTest::newRow("blank, number, unit") << " 0.8 V" << true << 0.8 << 0.8;
         QTest::newRow("just below 0.5") << "0.49999999" << true << 0.5 << 0.5;
         QTest::newRow("just above 1.0") << "1.00000005" << true << 1.0 << 1.0;
-        QTest::newRow("0.7 in single precision") << "0.7" << true << double(0.7f) << 0.699;
+        QTest::newRow("0.7, below it in single precision") << "0.7" << true << 0.7 << 0.7;
+        QTest::newRow("0.90, below it in single precision") << "0.90" << true << 0.9 << 0.9;
+        QTest::newRow("0.57, below it times 1000") << "0.57" << true << 0.57 << 0.57;
     }
     void setAcceptsControlVoltagesInRangeOnly() {
         QFETCH(QString, typed);
@@ -273,6 +276,32 @@ private slots:
         QCOMPARE(answerer.boxes[0].title, QString("Input error"));
         QCOMPARE(answerer.boxes[0].icon, QMessageBox::NoIcon);
         QCOMPARE(answerer.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+
+    // A record says what its modules measured with: Start takes the voltages they answer with, so a saved
+    // file does not claim 0.5 V for a module at 0.75 V whose voltage was never set on the form.
+    void startTakesTheModulesControlVoltagesIntoTheRecord() {
+        Click("btnDetect");
+        m_zor->SetZorVolt(0, 0.75);  // as the bench starts it, whatever earlier tests set
+        auto* edit = Control<QLineEdit>(*m_view, "edVolt2");
+        edit->selectAll();
+        edit->del();
+        QTest::keyClicks(edit, "0.90");
+        Click("btnSet2");
+        QCOMPARE(m_doc->m_dControlVolt[0], 0.5);  // the record's own, never set on the form
+        TypeInterval("0.1");
+        Click("btnStart");
+        QTRY_VERIFY_WITH_TIMEOUT(m_doc->m_nCount >= 1, 10000);
+        Click("btnStart");
+        const double expected[] = {0.75, 0.9, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};  // absent channels keep their own
+        for (int ch = 0; ch < CTestZorView::kChannels; ++ch) QCOMPARE(m_doc->m_dControlVolt[ch], expected[ch]);
+
+        QTemporaryDir folder;
+        const QString file = folder.filePath("run.kelzord");
+        QCOMPARE(zor::SaveRecordFile(*m_doc, file), zor::RecordFileStatus::Ok);
+        CTestZorDoc opened(CTestZorDoc::IntervalProfile::Untouched);
+        QCOMPARE(zor::LoadRecordFile(opened, file), zor::RecordFileStatus::Ok);
+        for (int ch = 0; ch < CTestZorView::kChannels; ++ch) QCOMPARE(opened.m_dControlVolt[ch], expected[ch]);
     }
 
     void rangeListAndLedBoxesReachTheDevices() {

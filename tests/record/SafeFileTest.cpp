@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <future>
@@ -208,6 +211,84 @@ TEST_F(SafeFileTest, AFailedRenameIsToldApartFromAFailedWrite) {
     SafeFile full("/dev/full");
     EXPECT_FALSE(Save(full, "lost", 4));
     EXPECT_FALSE(full.FailedAtRename());
+}
+
+// A writer in a process of its own that writes a file named in full and commits it when told, or ends when
+// the test lets go of it.
+class WriterProcess {
+public:
+    explicit WriterProcess(const fs::path& target) {
+        int ready[2];
+        int go[2];
+        if (::pipe(ready) != 0 || ::pipe(go) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            SafeFile file(target, SafeFile::Temporary::Named);
+            char opened = file.Open() && file.Write("other", 5) ? 1 : 0;
+            if (::write(ready[1], &opened, 1) != 1 || ::read(go[0], &opened, 1) != 1) ::_exit(2);
+            ::_exit(file.Commit() ? 0 : 1);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        char opened = 0;
+        m_opened = ::read(ready[0], &opened, 1) == 1 && opened == 1;
+        ::close(ready[0]);
+        m_go = go[1];
+    }
+    ~WriterProcess() { Finish(); }
+
+    pid_t Pid() const { return m_pid; }
+    bool Opened() const { return m_opened; }
+    // True when the writer committed its file.
+    bool Finish() {
+        if (m_go < 0) return false;
+        const bool told = ::write(m_go, "g", 1) == 1;
+        ::close(m_go);
+        m_go = -1;
+        int status = 0;
+        return ::waitpid(m_pid, &status, 0) == m_pid && told && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_go = -1;
+    bool m_opened = false;
+};
+
+// Where the file being written must have a name (a file system without unnamed files), a writer killed
+// part-way leaves it behind; the next save into the folder removes it, but never the file of a writer
+// still at work.
+TEST_F(SafeFileTest, TheNextSaveRemovesTheNamedFileOfAKilledWriterAndKeepsALiveOnes) {
+    const fs::path target = folder / "run.csv";
+    ASSERT_TRUE(WriteAll(target, kOld));
+    WriterProcess alive(folder / "other.csv");
+    ASSERT_TRUE(alive.Opened());
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        SafeFile file(target, SafeFile::Temporary::Named);
+        if (file.Open()) file.Write(kOld.data(), kOld.size());
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::vector<std::string> before = FolderNames(folder);
+    ASSERT_EQ(before.size(), 3u) << "the live writer's file, the killed writer's and run.csv";
+    const std::string liveTemporary = before[0];
+    EXPECT_EQ(liveTemporary.rfind(".other.csv.zor-" + std::to_string(alive.Pid()) + "-", 0), 0u) << liveTemporary;
+    EXPECT_EQ(before[1].rfind(".run.csv.zor-" + std::to_string(killed) + "-", 0), 0u) << before[1];
+
+    SafeFile next(folder / "next.csv");
+    ASSERT_TRUE(Save(next, "next", 4)) << next.Error().message();
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{liveTemporary, "next.csv", "run.csv"}));
+    EXPECT_EQ(ReadAll(target), kOld);
+
+    EXPECT_TRUE(alive.Finish());
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"next.csv", "other.csv", "run.csv"}));
 }
 
 TEST_F(SafeFileTest, AMissingFolderIsReported) {

@@ -141,8 +141,42 @@ BOOL Fail(DWORD error) {
     return FALSE;
 }
 
-// The device side's last error as the system error WinUSB would report.
-BOOL FailAsDevice(Platform& devices) {
+// The entry points that reach a device through an interface handle.
+enum class Call { QueryDeviceInformation, QueryInterfaceSettings, QueryPipe, SetPipePolicy, WritePipe, ReadPipe, FlushPipe };
+
+// What each reports for a device pulled out while its handles are open: not the invalid handle (the handle
+// is still valid), but the errors real WinUSB gives for a device that is gone, which differ by call.
+struct GoneError {
+    Call call;
+    DWORD error;
+};
+constexpr GoneError kGoneErrors[] = {
+    {Call::QueryDeviceInformation, kel::platform::winusb::kErrorNoSuchDevice},
+    {Call::QueryInterfaceSettings, kel::platform::winusb::kErrorNoSuchDevice},
+    {Call::QueryPipe, kel::platform::winusb::kErrorNoSuchDevice},
+    {Call::SetPipePolicy, kel::platform::winusb::kErrorBadCommand},
+    {Call::WritePipe, kel::platform::winusb::kErrorBadCommand},
+    {Call::ReadPipe, kel::platform::winusb::kErrorDeviceNotConnected},
+    {Call::FlushPipe, kel::platform::winusb::kErrorDeviceNotConnected},
+};
+
+constexpr DWORD GoneErrorOf(Call call) {
+    for (const GoneError& gone : kGoneErrors) {
+        if (gone.call == call) return gone.error;
+    }
+    return kel::platform::winusb::kErrorInvalidHandle;
+}
+
+// The device side's last error as the system error WinUSB would report for that call. Behind a handle the
+// emulation knows, the device side's invalid handle is a device that is gone.
+BOOL FailAsDevice(Platform& devices, Call call) {
+    const kel::platform::LastError error = devices.GetLastError();
+    if (error == kel::platform::LastError::InvalidHandle) return Fail(GoneErrorOf(call));
+    return Fail(kel::platform::winusb::SystemErrorOf(error));
+}
+
+// Initialisation opens the device afresh: a device that is gone is not found there.
+BOOL FailToInitialize(Platform& devices) {
     return Fail(kel::platform::winusb::SystemErrorOf(devices.GetLastError()));
 }
 
@@ -156,25 +190,26 @@ USBD_PIPE_TYPE WinUsbPipeType(PipeType type) {
     return UsbdPipeTypeControl;
 }
 
-// Runs `call` on the device side for a known interface; unknown handles fail as invalid.
-template <typename Call>
-BOOL OnInterface(WINUSB_INTERFACE_HANDLE handle, Call call) {
+// Runs work on the device side for a known interface; unknown handles fail as invalid, and a failure of
+// the device side as the call reports it.
+template <typename Work>
+BOOL OnInterface(WINUSB_INTERFACE_HANDLE handle, Call call, Work work) {
     Emulation& emulation = TheEmulation();
     std::lock_guard lock(emulation.mutex);
     Interface* itf = emulation.Find(handle);
     if (itf == nullptr) return Fail(kel::platform::winusb::kErrorInvalidHandle);
     Platform& devices = emulation.Devices();
-    return call(devices, *itf) ? TRUE : FailAsDevice(devices);
+    return work(devices, *itf) ? TRUE : FailAsDevice(devices, call);
 }
 
 // A synchronous transfer: overlapped ones are not emulated; the count is reported whether or not it failed.
 template <typename Move>
-BOOL Transfer(WINUSB_INTERFACE_HANDLE handle, PUCHAR data, ULONG length, PULONG transferred, LPOVERLAPPED overlapped,
-              Move move) {
+BOOL Transfer(WINUSB_INTERFACE_HANDLE handle, Call call, PUCHAR data, ULONG length, PULONG transferred,
+              LPOVERLAPPED overlapped, Move move) {
     if (overlapped != nullptr) return Fail(kErrorNotSupported);
     if (data == nullptr && length != 0) return Fail(kErrorInvalidParameter);
     if (transferred != nullptr) *transferred = 0;
-    return OnInterface(handle, [&](Platform& devices, Interface& itf) {
+    return OnInterface(handle, call, [&](Platform& devices, Interface& itf) {
         std::uint32_t done = 0;
         const bool ok = move(devices, itf, done);
         if (transferred != nullptr) *transferred = done;
@@ -198,9 +233,9 @@ BOOL WINAPI KelEmulated_WinUsb_Initialize(HANDLE file, PWINUSB_INTERFACE_HANDLE 
     Platform& devices = emulation.Devices();
     auto itf = std::make_unique<Interface>();
     itf->device = devices.OpenPath(path);
-    if (itf->device == kInvalidHandle) return FailAsDevice(devices);
+    if (itf->device == kInvalidHandle) return FailToInitialize(devices);
     if (!devices.Initialize(itf->device, itf->iface)) {
-        const BOOL failed = FailAsDevice(devices);
+        const BOOL failed = FailToInitialize(devices);
         devices.CloseDevice(itf->device);
         return failed;
     }
@@ -224,7 +259,7 @@ BOOL WINAPI KelEmulated_WinUsb_QueryDeviceInformation(WINUSB_INTERFACE_HANDLE ha
     if (length == nullptr || buffer == nullptr || type != DEVICE_SPEED || *length < 1) {
         return Fail(kErrorInvalidParameter);
     }
-    return OnInterface(handle, [&](Platform& devices, Interface& itf) {
+    return OnInterface(handle, Call::QueryDeviceInformation, [&](Platform& devices, Interface& itf) {
         std::uint8_t speed = 0;
         if (!devices.QueryDeviceSpeed(itf.iface, speed)) return false;
         *static_cast<UCHAR*>(buffer) = speed;
@@ -235,7 +270,7 @@ BOOL WINAPI KelEmulated_WinUsb_QueryDeviceInformation(WINUSB_INTERFACE_HANDLE ha
 
 BOOL WINAPI KelEmulated_WinUsb_QueryInterfaceSettings(WINUSB_INTERFACE_HANDLE handle, UCHAR alt, PUSB_INTERFACE_DESCRIPTOR out) {
     if (out == nullptr) return Fail(kErrorInvalidParameter);
-    return OnInterface(handle, [&](Platform& devices, Interface& itf) {
+    return OnInterface(handle, Call::QueryInterfaceSettings, [&](Platform& devices, Interface& itf) {
         std::uint8_t endpoints = 0;
         if (!devices.QueryInterfaceSettings(itf.iface, alt, endpoints)) return false;
         *out = USB_INTERFACE_DESCRIPTOR{};
@@ -250,7 +285,7 @@ BOOL WINAPI KelEmulated_WinUsb_QueryInterfaceSettings(WINUSB_INTERFACE_HANDLE ha
 
 BOOL WINAPI KelEmulated_WinUsb_QueryPipe(WINUSB_INTERFACE_HANDLE handle, UCHAR alt, UCHAR index, PWINUSB_PIPE_INFORMATION out) {
     if (out == nullptr) return Fail(kErrorInvalidParameter);
-    return OnInterface(handle, [&](Platform& devices, Interface& itf) {
+    return OnInterface(handle, Call::QueryPipe, [&](Platform& devices, Interface& itf) {
         PipeInfo pipe;
         if (!devices.QueryPipe(itf.iface, alt, index, pipe)) return false;
         out->PipeType = WinUsbPipeType(pipe.type);
@@ -265,7 +300,7 @@ BOOL WINAPI KelEmulated_WinUsb_QueryPipe(WINUSB_INTERFACE_HANDLE handle, UCHAR a
 BOOL WINAPI KelEmulated_WinUsb_SetPipePolicy(WINUSB_INTERFACE_HANDLE handle, UCHAR pipe, ULONG type, ULONG length, PVOID value) {
     if (value == nullptr) return Fail(kErrorInvalidParameter);
     if (type == PIPE_TRANSFER_TIMEOUT && length != sizeof(ULONG)) return Fail(kErrorInvalidParameter);
-    return OnInterface(handle, [&](Platform& devices, Interface& itf) {
+    return OnInterface(handle, Call::SetPipePolicy, [&](Platform& devices, Interface& itf) {
         if (type != PIPE_TRANSFER_TIMEOUT) return true;
         const ULONG ms = *static_cast<const ULONG*>(value);
         if (!devices.SetPipeTimeout(itf.iface, pipe, ms)) return false;
@@ -276,7 +311,7 @@ BOOL WINAPI KelEmulated_WinUsb_SetPipePolicy(WINUSB_INTERFACE_HANDLE handle, UCH
 
 BOOL WINAPI KelEmulated_WinUsb_WritePipe(WINUSB_INTERFACE_HANDLE handle, UCHAR pipe, PUCHAR data, ULONG length,
                                          PULONG transferred, LPOVERLAPPED overlapped) {
-    return Transfer(handle, data, length, transferred, overlapped,
+    return Transfer(handle, Call::WritePipe, data, length, transferred, overlapped,
                     [&](Platform& devices, Interface& itf, std::uint32_t& done) {
                         return devices.WritePipe(itf.iface, pipe, data, length, done);
                     });
@@ -284,7 +319,7 @@ BOOL WINAPI KelEmulated_WinUsb_WritePipe(WINUSB_INTERFACE_HANDLE handle, UCHAR p
 
 BOOL WINAPI KelEmulated_WinUsb_ReadPipe(WINUSB_INTERFACE_HANDLE handle, UCHAR pipe, PUCHAR data, ULONG length,
                                         PULONG transferred, LPOVERLAPPED overlapped) {
-    return Transfer(handle, data, length, transferred, overlapped,
+    return Transfer(handle, Call::ReadPipe, data, length, transferred, overlapped,
                     [&](Platform& devices, Interface& itf, std::uint32_t& done) {
                         const auto it = itf.timeouts.find(pipe);
                         const std::uint32_t limit =
@@ -294,7 +329,8 @@ BOOL WINAPI KelEmulated_WinUsb_ReadPipe(WINUSB_INTERFACE_HANDLE handle, UCHAR pi
 }
 
 BOOL WINAPI KelEmulated_WinUsb_FlushPipe(WINUSB_INTERFACE_HANDLE handle, UCHAR pipe) {
-    return OnInterface(handle, [&](Platform& devices, Interface& itf) { return devices.FlushPipe(itf.iface, pipe); });
+    return OnInterface(handle, Call::FlushPipe,
+                       [&](Platform& devices, Interface& itf) { return devices.FlushPipe(itf.iface, pipe); });
 }
 
 BOOL WINAPI KelEmulatedInterfacePath(int deviceClass, DWORD n, WCHAR* path, DWORD capacity) {

@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/winusb/WinUsbErrors.h"
+#include "sim/BenchFile.h"
+#include "sim/SimPlatform.h"
 
 namespace kel::test {
 namespace {
@@ -18,6 +23,7 @@ constexpr GUID kModuleGuid = {0x58D07210, 0x27C1, 0x11DD, {0xBD, 0x0B, 0x08, 0x0
 constexpr GUID kBoardGuid = {0x24291FB0, 0xDCA1, 0x4E3D, {0xBE, 0x81, 0x7E, 0x87, 0x74, 0x1D, 0x84, 0x3D}};
 constexpr GUID kOtherGuid = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
 constexpr DWORD kFlags = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;
+constexpr DWORD kErrorNoSuchDevice = 433;  // ERROR_NO_SUCH_DEVICE, which MinGW's headers lack
 
 // The paths of every interface of the class, read the way the library reads them.
 std::vector<std::wstring> InterfacePaths(const GUID& guid) {
@@ -120,6 +126,63 @@ TEST_F(EmulatedEntryPoints, WinUsbReportsTheErrorsOfTheRealOne) {
     EXPECT_FALSE(WinUsb_FlushPipe(itf, 0x81));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_TRUE(CloseHandle(device));
+}
+
+// A board pulled out while its handles are open: WinUSB does not call its handle invalid but reports a
+// device that is gone, with an error that depends on the call; the backend takes each for a gone device.
+TEST_F(EmulatedEntryPoints, APulledOutDeviceAnswersWithTheErrorsOfAGoneDevice) {
+    const auto useDevices = EmulatedWinUsbEntry<KelEmulatedUseDevicesFn>(kKelEmulatedUseDevices);
+    ASSERT_NE(useDevices, nullptr) << kNotEmulated;
+    sim::Bench bench;
+    bench.boards.emplace_back();
+    bench.boards.front().unplugSeconds = 1.0;
+    double seconds = 0.0;  // a clock the test moves: the board is pulled out at 1 s
+    sim::SimPlatform pulled(bench, [&seconds] { return seconds; });
+    void* const previous = useDevices(&pulled);
+
+    const std::vector<std::wstring> boards = InterfacePaths(kBoardGuid);
+    ASSERT_EQ(boards.size(), 1u);
+    const HANDLE device = CreateFileW(boards[0].c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    WINUSB_INTERFACE_HANDLE itf = nullptr;
+    ASSERT_TRUE(WinUsb_Initialize(device, &itf));
+    UCHAR speed = 0;
+    ULONG length = sizeof speed;
+    EXPECT_TRUE(WinUsb_QueryDeviceInformation(itf, DEVICE_SPEED, &length, &speed));
+    seconds = 2.0;
+
+    USB_INTERFACE_DESCRIPTOR descriptor{};
+    WINUSB_PIPE_INFORMATION pipe{};
+    ULONG timeout = 50;
+    UCHAR bytes[4] = {};
+    ULONG done = 0;
+    const struct {
+        const char* call;
+        std::function<BOOL()> run;
+        DWORD error;
+    } calls[] = {
+        {"QueryDeviceInformation", [&] { return WinUsb_QueryDeviceInformation(itf, DEVICE_SPEED, &length, &speed); },
+         kErrorNoSuchDevice},
+        {"QueryInterfaceSettings", [&] { return WinUsb_QueryInterfaceSettings(itf, 0, &descriptor); }, kErrorNoSuchDevice},
+        {"QueryPipe", [&] { return WinUsb_QueryPipe(itf, 0, 0, &pipe); }, kErrorNoSuchDevice},
+        {"SetPipePolicy", [&] { return WinUsb_SetPipePolicy(itf, 0x81, PIPE_TRANSFER_TIMEOUT, sizeof timeout, &timeout); },
+         ERROR_BAD_COMMAND},
+        {"WritePipe", [&] { return WinUsb_WritePipe(itf, 0x01, bytes, sizeof bytes, &done, nullptr); }, ERROR_BAD_COMMAND},
+        {"ReadPipe", [&] { return WinUsb_ReadPipe(itf, 0x81, bytes, sizeof bytes, &done, nullptr); },
+         ERROR_DEVICE_NOT_CONNECTED},
+        {"FlushPipe", [&] { return WinUsb_FlushPipe(itf, 0x81); }, ERROR_DEVICE_NOT_CONNECTED},
+    };
+    for (const auto& c : calls) {
+        SetLastError(0);
+        EXPECT_FALSE(c.run()) << c.call;
+        const DWORD error = GetLastError();
+        EXPECT_EQ(error, c.error) << c.call;
+        EXPECT_EQ(platform::winusb::ClassifySystemError(error), platform::LastError::InvalidHandle) << c.call;
+    }
+    EXPECT_TRUE(WinUsb_Free(itf)) << "its handles can still be given back";
+    EXPECT_TRUE(CloseHandle(device));
+    useDevices(previous);
 }
 
 TEST_F(EmulatedEntryPoints, AFileThatIsNoInterfaceIsRefused) {

@@ -269,7 +269,7 @@ TEST(DeviceLanes, TheFormsSplitGivesTheDevicesTheSameCallsAndTheRecordTheSamePoi
         }
     }
     EXPECT_EQ(asTheForm.doc->m_dValue[5][1], 2.5);
-    EXPECT_EQ(asTheForm.doc->m_dControlVolt[0], double(0.8f));
+    EXPECT_EQ(asTheForm.doc->m_dControlVolt[0], 0.8);  // the millivolt typed
     EXPECT_TRUE(asTheForm.display.flagA[1]) << "the board's flags reach the display";
     EXPECT_EQ(asTheForm.journal.begun, 1);
     EXPECT_EQ(asTheForm.journal.points, 2);

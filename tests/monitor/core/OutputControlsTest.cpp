@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <string>
 
 #include "FakeDevices.h"
 #include "OutputControls.h"
@@ -16,10 +18,12 @@ class OutputControlsTest : public testing::Test, protected test::FakeRig {};
 struct SetCase {
     const char* text;
     bool accepted;
-    double sent;  // the value sent and stored when accepted
+    double stored;  // the record's value when accepted: the nearest millivolt to the text
 };
 
-TEST_F(OutputControlsTest, SetAcceptsSinglePrecisionValuesFromHalfToOneVolt) {
+// The range test is made on the single-precision value; what is kept is the millivolt typed, and the
+// library is handed a value that its truncation to millivolts takes to that millivolt.
+TEST_F(OutputControlsTest, SetAcceptsSinglePrecisionValuesFromHalfToOneVoltAndKeepsTheMillivoltTyped) {
     const SetCase cases[] = {
         {"0.5", true, 0.5},
         {"1.0", true, 1.0},
@@ -27,10 +31,13 @@ TEST_F(OutputControlsTest, SetAcceptsSinglePrecisionValuesFromHalfToOneVolt) {
         {"1.01", false, 0},
         {"", false, 0},
         {"volts", false, 0},
-        {" 0.8 V", true, static_cast<double>(0.8f)},
+        {" 0.8 V", true, 0.8},
         {"0.49999999", true, 0.5},
         {"1.00000005", true, 1.0},
-        {"0.7", true, 0.699999988079071044921875},
+        {"0.7", true, 0.7},
+        {"0.90", true, 0.9},
+        {"0.57", true, 0.57},
+        {"0.8126", true, 0.813},
         {"nan", false, 0},
         {"1e300", false, 0},
         {"-1e300", false, 0},
@@ -40,16 +47,25 @@ TEST_F(OutputControlsTest, SetAcceptsSinglePrecisionValuesFromHalfToOneVolt) {
         modules.log.clear();
         doc->m_dControlVolt[2] = kBefore;
         EXPECT_EQ(ApplyControlVoltage(2, c.text, *doc, modules), c.accepted) << '"' << c.text << '"';
-        const CallLog sent = c.accepted ? CallLog{Call("SetZorVolt", 2, c.sent)} : CallLog{};
+        const CallLog sent = c.accepted ? CallLog{Call("SetZorVolt", 2, VoltsForLibrary(c.stored))} : CallLog{};
         EXPECT_EQ(modules.log, sent) << '"' << c.text << '"';
-        EXPECT_EQ(doc->m_dControlVolt[2], c.accepted ? c.sent : kBefore) << '"' << c.text << '"';
+        EXPECT_EQ(doc->m_dControlVolt[2], c.accepted ? c.stored : kBefore) << '"' << c.text << '"';
+    }
+}
+
+// The library truncates volts × 1000; every millivolt the Set button takes must survive that.
+TEST_F(OutputControlsTest, EveryMillivoltFromHalfToOneVoltReachesTheLibraryAsItself) {
+    for (int millivolts = 500; millivolts <= 1000; ++millivolts) {
+        const double volts = millivolts / 1000.0;
+        EXPECT_EQ(std::trunc(VoltsForLibrary(volts) * 1000.0), millivolts) << volts;
     }
 }
 
 TEST_F(OutputControlsTest, SetSendsEveryTimeAlsoWhenTheValueIsAlreadyStored) {
     ASSERT_TRUE(ApplyControlVoltage(0, "0.75", *doc, modules));
     ASSERT_TRUE(ApplyControlVoltage(0, "0.75", *doc, modules));
-    EXPECT_EQ(modules.log, (CallLog{Call("SetZorVolt", 0, 0.75), Call("SetZorVolt", 0, 0.75)}));
+    const std::string sent = Call("SetZorVolt", 0, VoltsForLibrary(0.75));
+    EXPECT_EQ(modules.log, (CallLog{sent, sent}));
     EXPECT_EQ(doc->m_dControlVolt[0], 0.75);
 }
 

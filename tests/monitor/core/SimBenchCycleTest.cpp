@@ -99,10 +99,18 @@ TEST_F(SimBenchCycle, DetectionAndOutputControlsReachTheDevices) {
     EXPECT_EQ(detected.channel[0].voltText, "0.75");
     EXPECT_TRUE(detected.channel[0].ledChecked);
 
-    EXPECT_TRUE(ApplyControlVoltage(0, "0.7", *doc, modules));
-    EXPECT_DOUBLE_EQ(zor.GetZorVolt(0), 0.699);  // the single-precision value, truncated to millivolts
+    // The module keeps whole millivolts: the one typed, not the one below it that single precision
+    // or a product such as 0.57 × 1000 would truncate to.
+    const struct {
+        const char* typed;
+        double moduleVolts;
+    } voltages[] = {{"0.7", 0.7}, {"0.90", 0.9}, {"0.57", 0.57}, {"0.5", 0.5}, {"1.0", 1.0}, {" 0.8 V", 0.8}};
+    for (const auto& v : voltages) {
+        EXPECT_TRUE(ApplyControlVoltage(0, v.typed, *doc, modules)) << v.typed;
+        EXPECT_EQ(zor.GetZorVolt(0), v.moduleVolts) << v.typed;
+    }
     EXPECT_FALSE(ApplyControlVoltage(0, "1.01", *doc, modules));
-    EXPECT_DOUBLE_EQ(zor.GetZorVolt(0), 0.699);
+    EXPECT_EQ(zor.GetZorVolt(0), 0.8);
 
     ApplyRangeSelection(0, 3, boards);
     for (PdaRangePorts port : {PdaRangePort0, PdaRangePort1, PdaRangePort2}) {
