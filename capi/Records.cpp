@@ -29,6 +29,7 @@ int RecordStatus(RecordFileStatus status, const char* path, const std::error_cod
     case RecordFileStatus::BadFormat:
         return Fail(ZOR_E_FILE_FORMAT, message);
     case RecordFileStatus::SaveFailed:
+    case RecordFileStatus::NotConfirmed:  // replaced, but the folder's sync failed: the message says so
         return Fail(ZOR_E_FILE_WRITE, std::string(path) + ": " + RecordFileProblemText(status, false).toStdString() +
                                           (reason ? " " + reason.message() : std::string()));
     case RecordFileStatus::OpenFailed:
