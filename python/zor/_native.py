@@ -96,6 +96,10 @@ _SIGNATURES = {
     "zor_bench_set_control_voltage": [_P, _I, _D],
     "zor_bench_set_range": [_P, _I, _I],
     "zor_bench_read": [_P, _I, _c_double_p],
+    "zor_module_get_led": [_P, _I, _c_int_p],
+    "zor_module_get_volts": [_P, _I, _c_double_p],
+    "zor_board_get_led": [_P, _I, _I, _c_int_p],
+    "zor_board_get_range": [_P, _I, _I, _c_int_p],
     "zor_session_settings_init": [ctypes.POINTER(SessionSettings)],
     "zor_session_start": [_P, ctypes.POINTER(SessionSettings), ctypes.POINTER(_P)],
     "zor_session_next_point": [_P, _D, ctypes.POINTER(Point)],
@@ -181,6 +185,6 @@ def text(raw: bytes) -> str:
     return raw.decode("utf-8", errors="replace")
 
 
-def path_bytes(path: "os.PathLike[str] | str | bytes") -> bytes:
+def path_bytes(path: "str | bytes | os.PathLike[str] | os.PathLike[bytes]") -> bytes:
     """A file name as the file system's bytes."""
     return os.fsencode(path)

@@ -5,8 +5,10 @@ import ctypes
 import math
 import numbers
 import os
-from types import TracebackType
-from typing import TYPE_CHECKING, Iterator, List, Mapping, Optional, Tuple, Type, Union
+import signal
+import threading
+from types import FrameType, TracebackType
+from typing import TYPE_CHECKING, Any, Iterator, List, Mapping, Optional, Tuple, Type, Union
 
 import numpy as np
 
@@ -19,6 +21,7 @@ if TYPE_CHECKING:
 
 RANGES = ("x1", "x10", "x100", "x1000", "x10000")
 _KINDS = ("empty", "module", "board")
+_BOARD_LED = 1  # the board's LED that the form switches
 
 
 class Channel:
@@ -79,8 +82,15 @@ class Channel:
 
     @property
     def led(self) -> bool:
-        """The LED, as the device reports it; setting it switches it as the form's LED box does."""
-        return bool(self._info().led)
+        """The LED, as the device reports it now; setting it switches it as the form's LED box does."""
+        info = self._info()
+        on = ctypes.c_int()
+        if info.kind == 1:
+            check(_native.function("zor_module_get_led")(self._bench._handle(), info.index, ctypes.byref(on)))
+        elif info.kind == 2:
+            check(_native.function("zor_board_get_led")(self._bench._handle(), info.index, _BOARD_LED,
+                                                        ctypes.byref(on)))
+        return bool(on.value)
 
     @led.setter
     def led(self, on: bool) -> None:
@@ -92,8 +102,12 @@ class Channel:
     def control_voltage(self) -> Optional[float]:
         """A module's control voltage in volts as it reports it (None when it does not answer); setting it
         (0.5 to 1.0 V) is the form's Set button. Board ports have none."""
-        volts = float(self._info().control_volts)
-        return None if volts < 0 else volts
+        info = self._info()
+        if info.kind != 1:
+            return None
+        volts = ctypes.c_double()
+        check(_native.function("zor_module_get_volts")(self._bench._handle(), info.index, ctypes.byref(volts)))
+        return None if volts.value < 0 else volts.value
 
     @control_voltage.setter
     def control_voltage(self, volts: float) -> None:
@@ -104,8 +118,13 @@ class Channel:
     def range(self) -> Optional[str]:
         """A board port's gain range ("x1" to "x10000"; None for a module or when the board does not say);
         setting it is the form's range list, which sets every range port of the board."""
-        value = self._info().range
-        return RANGES[value] if 0 <= value < len(RANGES) else None
+        info = self._info()
+        if info.kind != 2:
+            return None
+        value = ctypes.c_int()
+        check(_native.function("zor_board_get_range")(self._bench._handle(), info.index, 0, ctypes.byref(value)))
+        selection = value.value - 1  # the board counts its ranges from 1
+        return RANGES[selection] if 0 <= selection < len(RANGES) else None
 
     @range.setter
     def range(self, value: str) -> None:
@@ -310,6 +329,7 @@ class Measurement:
         self.close()
 
     def __iter__(self) -> Iterator["Sample"]:
+        previous = self._catch_ctrl_c()
         try:
             while self._session is not None:
                 sample = self._next()
@@ -319,7 +339,29 @@ class Measurement:
         except KeyboardInterrupt:
             self._interrupt()
             raise
+        finally:
+            if previous is not None:
+                signal.signal(signal.SIGINT, previous)
         self.close()
+        if self.interrupted:
+            raise KeyboardInterrupt
+
+    def _catch_ctrl_c(self) -> Optional[Any]:
+        """While the main thread takes points, Ctrl+C stops the run as zor-cli's does: the points stored up to
+        the stop are still taken, then KeyboardInterrupt is raised. Raised at once, it could fall between the
+        library handing over a point and Python keeping it."""
+        if threading.current_thread() is not threading.main_thread():
+            return None
+        previous = signal.getsignal(signal.SIGINT)
+        if previous is not signal.default_int_handler:
+            return None
+
+        def stop(number: int, frame: Optional[FrameType]) -> None:
+            self.interrupted = True
+            self.stop()
+
+        signal.signal(signal.SIGINT, stop)
+        return previous
 
     def _next(self) -> Optional["Sample"]:
         point = _native.Point()

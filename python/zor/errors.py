@@ -22,7 +22,11 @@ class ZorError(Exception):
         self.text = text
         self.details = details
         message = f"{text} ({details})" if details and details not in text else text
-        super().__init__(f"{name}: {message}")
+        self.message = f"{name}: {message}"
+        super().__init__(self.message)
+
+    def __str__(self) -> str:
+        return self.message
 
 
 class ZorValueError(ZorError, ValueError):

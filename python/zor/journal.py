@@ -9,7 +9,7 @@ import numpy as np
 
 from . import _native
 from .errors import check
-from .record import PathLike, Record
+from .record import FloatArray, PathLike, Record
 
 
 @dataclass(frozen=True)
@@ -56,7 +56,7 @@ class RecoveredRecord(Record):
 
     run: Run
     gaps: Gaps
-    channel_times: "np.ndarray"
+    channel_times: FloatArray
 
 
 class _Journal:
