@@ -77,15 +77,23 @@ class Record:
         if len(volts) != _native.CHANNELS:
             raise ValueError(f"control_volts must hold 8 voltages, one per output; it holds {len(volts)}.")
         self.control_volts: FloatArray = np.array(volts, dtype=np.float64)
-        if times is None:
-            self.times: FloatArray = stamps(self.count, self.interval)
-        else:
-            self.times = np.asarray(times, dtype=np.float64)
-            if self.times.shape != (self.count,):
-                raise ValueError(f"times must hold one time per point ({self.count}); it has shape {self.times.shape}.")
+        self._times: Optional[FloatArray] = None
+        if times is not None:
+            self._times = np.asarray(times, dtype=np.float64)
+            if self._times.shape != (self.count,):
+                raise ValueError(f"times must hold one time per point ({self.count}); it has shape {self._times.shape}.")
         self.present = tuple(bool(p) for p in (present if present is not None else [True] * _native.CHANNELS))
         if len(self.present) != _native.CHANNELS:
             raise ValueError(f"present must say for each of the 8 outputs whether it was measured; it has {len(self.present)} entries.")
+
+    @property
+    def times(self) -> FloatArray:
+        """The points' time stamps in seconds: those the record was given, or else the ones its interval implies
+        (0, then one interval more per point, added up as the measuring cycle adds them), worked out when
+        first asked for."""
+        if self._times is None:
+            self._times = stamps(self.count, self.interval)
+        return self._times
 
     @property
     def count(self) -> int:
