@@ -133,9 +133,10 @@ def _candidates() -> List[Path]:
     """Where the library may be, first match wins: ZOR_LIBRARY, beside the package, the install prefix's
     library folder (the package sits in <libdir>/python3/dist-packages/zor), the source tree's build."""
     here = Path(__file__).resolve().parent
-    folders = [here, here.parents[2], here.parent.parent / "build" / "capi"]
+    up = list(here.parents)
+    folders = [here, here.parent.parent / "build" / "capi"] + up[2:3]
     if sys.platform == "win32":
-        folders.append(here.parents[3] / "bin")
+        folders += [folder / "bin" for folder in up[3:4]]
     return [folder / name for folder in folders for name in _library_names()]
 
 
