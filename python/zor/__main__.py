@@ -14,7 +14,12 @@ def main(argv: Optional[List[str]] = None) -> int:
     parser.add_argument("--version", action="store_true", help="print the package's and libzor's versions")
     arguments = parser.parse_args(argv)
     if arguments.version:
-        print(f"zor {__version__} (libzor {library_version()})")
+        try:
+            library = library_version()
+        except (ImportError, OSError) as error:
+            print(f"zor {__version__} (libzor: {error})", file=sys.stderr)
+            return 1
+        print(f"zor {__version__} (libzor {library})")
         return 0
     parser.print_help()
     return 0
