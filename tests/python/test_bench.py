@@ -190,3 +190,19 @@ with zor.Bench(simulate=True) as bench:
 def test_python_m_zor_answers_its_version() -> None:
     done = subprocess.run([sys.executable, "-m", "zor", "--version"], capture_output=True, text=True, timeout=60)
     assert done.returncode == 0 and done.stdout.strip() == f"zor {zor.__version__} (libzor {zor.library_version()})"
+
+
+def test_every_public_name_says_what_it_does() -> None:
+    import inspect
+
+    undocumented = []
+    for name in zor.__all__:
+        item = getattr(zor, name)
+        if inspect.isclass(item) or inspect.isfunction(item):
+            if not inspect.getdoc(item):
+                undocumented.append(name)
+            for member, value in vars(item).items() if inspect.isclass(item) else []:
+                if not member.startswith("_") and (inspect.isfunction(value) or isinstance(value, property)):
+                    if not inspect.getdoc(value):
+                        undocumented.append(f"{name}.{member}")
+    assert undocumented == []
