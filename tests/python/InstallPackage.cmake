@@ -24,7 +24,7 @@ if(NOT out MATCHES "^zor ${version} \\(libzor ")
   message(FATAL_ERROR "the venv's zor answered: ${out}")
 endif()
 run(${CMAKE_COMMAND} -E env --unset=ZOR_LIBRARY ${DIR}/venv/bin/python -c
-    "import zor, pathlib; print(pathlib.Path(zor.__file__).parent.joinpath('py.typed').is_file())")
+    "import zor, pathlib\nprint(pathlib.Path(zor.__file__).parent.joinpath('py.typed').is_file())")
 if(NOT out MATCHES "True")
   message(FATAL_ERROR "py.typed was not installed")
 endif()
