@@ -15,10 +15,9 @@
 
 #include "CliSupport.h"
 #include "DeviceLoss.h"
-#include "DeviceLanes.h"
-#include "TickReader.h"
 #include "JournalProfile.h"
 #include "JournalWriter.h"
+#include "MeasuringSession.h"
 #include "MeasureOutputs.h"
 #include "MeasurePlan.h"
 #include "MonitorTexts.h"
@@ -65,38 +64,10 @@ private:
 
 // Every setting names a channel that detection found; false after the error line.
 bool SettingsFindTheirDevices(const MeasurePlan& plan, const MonitorState& state) {
-    for (int ch = 0; ch < kChannelCount; ++ch) {
-        const bool named = plan.hasVoltage[ch] || plan.rangeSelection[ch] >= 0 || plan.led[ch] >= 0;
-        if (named && !state.m_bPresent[ch]) {
-            Fail(kExitDevice, ZorCli::tr("output %1: no device found there").arg(OutputNumber(ch)));
-            return false;
-        }
-    }
-    return true;
-}
-
-// In the form's order of controls: LED boxes, Set buttons, range lists.
-void ApplySettings(const MeasurePlan& plan, DeviceSession& session) {
-    MeasuringDevices& devices = session.devices;
-    for (int ch = 0; ch < kChannelCount; ++ch) {
-        if (plan.led[ch] >= 0) ApplyLed(ch, plan.led[ch] == 1, devices.modules, devices.boards);
-    }
-    for (int ch = 0; ch < kModuleChannels; ++ch) {
-        if (plan.hasVoltage[ch]) ApplyControlVoltage(ch, plan.voltageText[ch], session.doc, devices.modules);
-    }
-    for (int ch = kModuleChannels; ch < kChannelCount; ++ch) {
-        if (plan.rangeSelection[ch] >= 0) {
-            ApplyRangeSelection(ch - kModuleChannels, plan.rangeSelection[ch], devices.boards);
-        }
-    }
-}
-
-// The duration is measured by the run's clock, so a run whose ticks were held up still ends on time; the
-// tick count alone ends it at the same tick as ever when the ticks keep their schedule.
-bool LimitReached(const MeasurePlan& plan, long long ticks, int points, std::chrono::steady_clock::duration elapsed) {
-    const auto duration = plan.tickLimit * std::chrono::milliseconds(kTickMilliseconds);
-    const bool durationOver = plan.tickLimit > 0 && (ticks >= plan.tickLimit || elapsed >= duration);
-    return durationOver || (plan.pointLimit > 0 && points >= plan.pointLimit);
+    const int ch = MeasuringSession::ChannelWithoutDevice(plan, state);
+    if (ch < 0) return true;
+    Fail(kExitDevice, ZorCli::tr("output %1: no device found there").arg(OutputNumber(ch)));
+    return false;
 }
 
 enum class RunEnd { Limit, Stopped, RecordFull, StreamFailed, DeviceLost };
@@ -132,26 +103,24 @@ RunEnd StreamEnd(StreamWrite written) {
     return written == StreamWrite::ReaderGone || StopRequested() ? RunEnd::Stopped : RunEnd::StreamFailed;
 }
 
-// The board LEDs go off and every present device is released, each on its own lane after what it is still
-// doing, so that a device that hangs holds up only its own release.
-void PostRelease(DeviceLanes& lanes, DeviceSession& session) {
-    MeasuringDevices& devices = session.devices;
-    const Presence presence = PresenceOf(session.state);
-    for (int ch = 0; ch < kChannelCount; ++ch) {
-        lanes.Post(ch, [&devices, presence, ch] {
-            if (ch >= kModuleChannels) devices.cycle.SwitchLedOff(ch - kModuleChannels);
-            if (!presence.present[ch]) return;
-            if (ch < kModuleChannels) {
-                devices.modules.CloseZorDevice(ch);
-            } else {
-                devices.boards.CloseUsb(ch - kModuleChannels);
-            }
-        });
+RunEnd EndOf(SessionEnd end) {
+    switch (end) {
+    case SessionEnd::Limit:
+        return RunEnd::Limit;
+    case SessionEnd::RecordFull:
+        return RunEnd::RecordFull;
+    case SessionEnd::DeviceLost:
+        return RunEnd::DeviceLost;
+    case SessionEnd::Stopped:
+    case SessionEnd::TickDoneEnded:
+        break;
     }
+    return RunEnd::Stopped;
 }
 
+// The measuring session runs the cycle; each tick's points go to the stream and the progress line here.
 RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarnings& journal,
-                    TickReader& tickReader) {
+                    MeasuringSession& measuring) {
     PointStream stream(plan.jsonStream, plan.csv);
     const bool streaming = std::any_of(plan.outputs.begin(), plan.outputs.end(),
                                        [](const PlannedOutput& output) { return output.kind == OutputKind::Stream; });
@@ -161,63 +130,25 @@ RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarn
         if (written != StreamWrite::Written) return {StreamEnd(written), {}};
     }
     ProgressLine progress;
-    DeviceLossWatch loss;
-    const std::string unit = MicroampUnitText().toStdString();
     CatchStopSignals();
-    AcquisitionCycle& cycle = session.devices.cycle;
-    cycle.SetPointLimit(plan.pointLimit);
-    cycle.Start(plan.intervalText);
-    const Presence presence = PresenceOf(session.state);
-    // The cycle keeps the run's schedule, as for the form: each tick says how long to wait for the next.
-    const auto started = std::chrono::steady_clock::now();
-    std::chrono::milliseconds wait{kTickMilliseconds};
-    RunOutcome outcome;
-    RunEnd& end = outcome.end;
-    for (long long ticks = 1;; ++ticks) {
-        std::this_thread::sleep_for(wait);
-        if (StopRequested()) break;
-        const int pointOfThisTick = session.doc.m_nCount;
-        // Each channel is read on its own lane; Ctrl+C is looked at while the readings are awaited, and a
-        // device that holds its exchange costs only its own reading.
-        TickReadings readings;
-        if (cycle.TickReads()) {
-            const std::optional<TickReadings> read =
-                tickReader.Read(presence, std::chrono::steady_clock::now() + kTickReadDeadline, StopRequested);
-            if (!read) break;
-            readings = *read;
-        }
-        const TickResult& tick = cycle.FinishTick(readings, unit);
-        wait = tick.wait;
+    RunEnd streamEnd = RunEnd::Stopped;
+    const auto tickDone = [&](const TickResult& tick, int points, std::chrono::steady_clock::duration elapsed) {
         if (tick.fellBehind || tick.journalNotice != JournalNotice::None) progress.Clear();
         if (tick.fellBehind) Warn(FallingBehindText());
         journal.Report(tick.journalNotice);
-        const int points = session.doc.m_nCount;
         if (streaming) {
             const StreamWrite written = stream.WriteNewPoints(session.doc, session.state.m_bPresent);
             if (written != StreamWrite::Written) {
-                end = StreamEnd(written);
-                break;
+                streamEnd = StreamEnd(written);
+                return false;
             }
         }
-        progress.Update(tick, session.state, points, std::chrono::steady_clock::now() - started);
-        outcome.lost = loss.Check(readings, session.state, pointOfThisTick);
-        if (outcome.lost.channel >= 0) {
-            end = RunEnd::DeviceLost;
-            break;
-        }
-        if (tick.recordFull) {
-            end = RunEnd::RecordFull;
-            break;
-        }
-        if (LimitReached(plan, ticks, points, std::chrono::steady_clock::now() - started)) {
-            end = RunEnd::Limit;
-            break;
-        }
-    }
-    // The board LEDs go off with the release, after any reading still in flight.
-    cycle.EndRun();
+        progress.Update(tick, session.state, points, elapsed);
+        return true;
+    };
+    const SessionOutcome outcome = measuring.Run(plan, StopRequested, tickDone);
     progress.Finish();
-    return outcome;
+    return {outcome.end == SessionEnd::TickDoneEnded ? streamEnd : EndOf(outcome.end), outcome.lost};
 }
 
 int RunMeasure(const MeasureCommandOptions& options) {
@@ -229,24 +160,19 @@ int RunMeasure(const MeasureCommandOptions& options) {
     DeviceSession session;
     if (!session.Detect()) return Fail(kExitDevice, NothingFoundText());
     if (!SettingsFindTheirDevices(plan, session.state)) return kExitDevice;
-    ApplySettings(plan, session);
-    // The run goes to the journal as the form's runs do, so that a run cut short by a kill or a power cut
-    // can still be recovered; the cycle's Stop ends the journal's run however the loop ends.
+    // Every exchange of the run and after it goes through the session's lanes, so that a device that hangs
+    // holds neither Ctrl+C, nor the other devices' readings, nor the files: they are written first, then
+    // each device's LED and release wait their turn on its own lane.
+    MeasuringSession measuring(session.devices, session.state, session.doc);
+    measuring.ApplySettings(plan);
     const std::filesystem::path journalPath = RunJournal::DefaultPath();
     JournalWarnings warnings(journalPath.string());
-    std::unique_ptr<JournalWriter> journal;
     if (!options.noJournal) {
         // The profile's limits, as the program has them: both prune the same journal.
-        journal = std::make_unique<JournalWriter>(journalPath, JournalLimitsFromProfile());
-        warnings.Watch(journal.get());
-        session.devices.cycle.SetRunLog(journal.get());
+        measuring.JournalTo(journalPath, JournalLimitsFromProfile());
+        warnings.Watch(measuring.Journal());
     }
-    // Every exchange of the run and after it goes through the lanes, so that a device that hangs holds
-    // neither Ctrl+C, nor the other devices' readings, nor the files: they are written first, then each
-    // device's LED and release wait their turn on its own lane.
-    DeviceLanes deviceLanes;
-    TickReader tickReader(deviceLanes, session.devices.reader);
-    const RunOutcome run = RunCycle(plan, session, warnings, tickReader);
+    const RunOutcome run = RunCycle(plan, session, warnings, measuring);
     const RunEnd end = run.end;
 
     int present[kChannelCount];
@@ -258,25 +184,20 @@ int RunMeasure(const MeasureCommandOptions& options) {
     // disk may take a while, and a kill that follows the stop signal after a grace period must not find
     // the files unwritten.
     const bool written = WriteRunFiles(plan.outputs, session.doc, present, plan.csv);
-    const bool deviceInExchange = tickReader.Outstanding() != 0;
-    PostRelease(deviceLanes, session);
-    if (journal) {
-        // Everything committed before the process ends, so the journal holds the run complete.
-        journal->Flush();
-        for (JournalNotice notice; (notice = journal->TakeNotice()) != JournalNotice::None;) warnings.Report(notice);
-        session.devices.cycle.SetRunLog(nullptr);
-        journal.reset();
-    }
+    const bool deviceInExchange = measuring.DeviceInExchange();
+    measuring.PostEnd(true);
+    // Everything committed before the process ends, so the journal holds the run complete.
+    measuring.FinishJournal([&warnings](JournalNotice notice) { warnings.Report(notice); });
     code = written ? kExitDone : kExitFile;
     if (end == RunEnd::StreamFailed) code = Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
     if (end == RunEnd::DeviceLost) code = FailLostDevice(run.lost, session.doc.m_nCount);
     // A device that still holds an exchange the run gave up on may hold it for its whole bound: everything
     // is written and said, so the program ends without it and the system releases it with the process.
-    if (deviceInExchange && !deviceLanes.DrainUntil(std::chrono::steady_clock::now() + kReleaseGrace)) {
+    if (deviceInExchange && !measuring.Lanes().DrainUntil(std::chrono::steady_clock::now() + kReleaseGrace)) {
         std::fflush(nullptr);
         std::_Exit(code);
     }
-    deviceLanes.Finish(nullptr);
+    measuring.Lanes().Finish(nullptr);
     session.ReleasedElsewhere();
     return code;
 }

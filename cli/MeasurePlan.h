@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CsvWriter.h"
+#include "MeasuringSession.h"
 #include "MonitorState.h"
 
 namespace zor::cli {
@@ -31,15 +32,9 @@ struct PlannedOutput {
     std::string path;  // empty for the stream
 };
 
-struct MeasurePlan {
-    std::string intervalText;  // what the cycle's Start reads
+// The run's settings as the measuring session takes them, and where its points go.
+struct MeasurePlan : SessionSettings {
     double interval = 0.0;
-    bool hasVoltage[kChannelCount] = {};
-    std::string voltageText[kChannelCount];  // what the Set button reads
-    int rangeSelection[kChannelCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    int led[kChannelCount] = {-1, -1, -1, -1, -1, -1, -1, -1};  // -1 as found, 0 off, 1 on
-    long long tickLimit = 0;  // 0: none
-    int pointLimit = 0;       // 0: none
     std::vector<PlannedOutput> outputs;
     bool jsonStream = false;
     CsvLayout csv;

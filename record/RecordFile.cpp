@@ -138,6 +138,13 @@ RecordFileStatus LoadRecordFileSettings(CTestZorDoc& doc, const std::filesystem:
     return opened == RecordFileStatus::Ok ? doc.LoadSettings(file, progress) : opened;
 }
 
+RecordFileStatus LoadRecordFileInto(const std::filesystem::path& path, RecordFileSettings* settings,
+                                    const RecordDestination& into, std::size_t stride, std::error_code* reason) {
+    QFile file;
+    const RecordFileStatus opened = OpenRecordFile(path, &file, reason);
+    return opened == RecordFileStatus::Ok ? CTestZorDoc::LoadInto(file, settings, into, stride) : opened;
+}
+
 QString RecordFileProblemText(RecordFileStatus status, bool loading) {
     switch (status) {
     case RecordFileStatus::Ok:

@@ -10,8 +10,7 @@
 
 #include "LoadTarget.h"
 #include "StepProgress.h"
-
-class CTestZorDoc;
+#include "TestZorDoc.h"
 
 namespace zor {
 
@@ -53,6 +52,11 @@ inline RecordFileStatus LoadRecordFile(CTestZorDoc& doc, const QString& path, st
 // and sets the count to 0, refusing as LoadRecordFile does (see CTestZorDoc::LoadSettings).
 RecordFileStatus LoadRecordFileSettings(CTestZorDoc& doc, const std::filesystem::path& path,
                                         std::error_code* reason = nullptr, const StepProgress& progress = {});
+
+// A record file's settings and values into the arrays into gives (see CTestZorDoc::LoadInto).
+RecordFileStatus LoadRecordFileInto(const std::filesystem::path& path, RecordFileSettings* settings,
+                                    const RecordDestination& into, std::size_t stride,
+                                    std::error_code* reason = nullptr);
 
 // Why a record file failed, in one sentence that does not name it ("Cannot find this file.").
 QString RecordFileProblemText(RecordFileStatus status, bool loading);

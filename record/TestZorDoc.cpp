@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "ClassicNumber.h"
@@ -205,6 +206,23 @@ zor::RecordFileStatus CTestZorDoc::LoadSettings(QIODevice& device, const zor::St
     TakeSettings(header, *this);
     m_nCount = 0;
     return zor::RecordFileStatus::Ok;
+}
+
+zor::RecordFileStatus CTestZorDoc::LoadInto(QIODevice& device, zor::RecordFileSettings* settings,
+                                            const zor::RecordDestination& into, std::size_t stride) {
+    Header header{};
+    if (!ReadHeader(device, &header)) return zor::RecordFileStatus::BadFormat;
+    if (!HoldsValues(device, header.count)) return zor::RecordFileStatus::BadFormat;
+    settings->interval = header.interval;
+    settings->upper = header.upper;
+    settings->lower = header.lower;
+    std::copy(std::begin(header.controlVolt), std::end(header.controlVolt), settings->controlVolt);
+    settings->count = header.count;
+    double* const values = into(*settings);
+    if (values == nullptr) return zor::RecordFileStatus::Cancelled;
+    return ValuesInSteps(device, header.count, {}, [&](int ch, int offset, int stepCount) {
+        return zor::le::ReadDoubles(device, values + stride * ch + offset, stepCount);
+    });
 }
 
 // The values are gathered apart and taken only once all of them arrived, so that a load that fails part

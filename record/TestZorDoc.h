@@ -4,6 +4,7 @@
 #define ZOR_RECORD_TESTZORDOC_H
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include "LoadTarget.h"
@@ -13,6 +14,20 @@ class QIODevice;
 
 namespace zor {
 enum class RecordFileStatus;
+
+// A record file's settings as the file holds them.
+struct RecordFileSettings {
+    double interval = 1.0;
+    double upper = 1.0;
+    double lower = 0.0;
+    double controlVolt[8] = {};
+    int count = 0;
+};
+
+// Where a record file's values go once its settings are known: channel ch's point i to
+// values[ch * stride + i] of the array returned. Null: nowhere; the load then ends as Cancelled, with the
+// settings taken.
+using RecordDestination = std::function<double*(const RecordFileSettings& settings)>;
 }
 
 class CTestZorDoc {
@@ -48,6 +63,12 @@ public:
     // fewer than it announces. The points stay as they were and the count becomes 0; a refused, failed or
     // cancelled load leaves the record as it was.
     zor::RecordFileStatus LoadSettings(QIODevice& device, const zor::StepProgress& progress = {});
+
+    // For a program that keeps the points in arrays of its own (the C interface): a file that holds
+    // fewer values than it announces is refused before any value is read; a read that fails part-way
+    // leaves the arrays part-filled.
+    static zor::RecordFileStatus LoadInto(QIODevice& device, zor::RecordFileSettings* settings,
+                                          const zor::RecordDestination& into, std::size_t stride);
 
     int m_nCount = 0;                    // points stored per channel, 0 to kMaxPoints
     double (*m_dValue)[kMaxPoints];      // [kChannels][kMaxPoints], channel-major, microamperes

@@ -12,9 +12,9 @@ rounds=${1:-5}
 "$top/scripts/setup.sh"
 "$top/scripts/configure.sh" "$build"
 cmake --build "$build" --target graph_bench csv_bench form_tick_bench startup_bench recover_bench tick_bench \
-  journal_bench event_loop_latency_bench
+  journal_bench event_loop_latency_bench capi_bench zor zor-cli
 status=0
-for program in graph_bench csv_bench form_tick_bench startup_bench recover_bench; do
+for program in graph_bench csv_bench form_tick_bench startup_bench recover_bench capi_bench; do
   echo "== $program"
   "$build/bench/$program" --rounds="$rounds" || status=$?
 done
@@ -23,6 +23,9 @@ echo "== tick_bench"
   --benchmark_report_aggregates_only=true || status=$?
 echo "== journal_bench"
 "$build/bench/journal_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true || status=$?
+echo "== python_bench"
+ZOR_LIBRARY="$build/capi/libzor.so.1" PYTHONPATH="$top/python" /usr/bin/python3 "$top/bench/python_bench.py" \
+  "$build/cli/zor-cli" "$rounds" || status=$?
 echo "== event_loop_latency_bench"
 "$build/bench/event_loop_latency_bench" || status=$?
 exit "$status"

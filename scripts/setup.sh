@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fonts-noto-cjk locales
   appstream groff-base
+  python3-numpy python3-pandas python3-pytest python3-matplotlib python3-setuptools python3-venv python3-pip mypy
 )
 
 if [ "${1:-}" = "--windows" ]; then

@@ -48,4 +48,7 @@ bool SelectSimulatedBench(const std::string& benchFile, std::string* problem) {
     return true;
 }
 
+// KEL_SIM_BENCH stays: the emulating SetupAPI and WinUSB read it behind the USB backend.
+void SelectUsbDevices() { UnsetEnvironment("KEL_DEVICE_BACKEND"); }
+
 }  // namespace zor

@@ -12,6 +12,9 @@ namespace zor {
 // file cannot be used; the backend is then left as it was.
 bool SelectSimulatedBench(const std::string& benchFile, std::string* problem);
 
+// Real devices (USB) for the library, whatever the environment said before the first device call.
+void SelectUsbDevices();
+
 // True when the library's devices are the simulated bench, by the same choice the library makes; a run
 // on it is marked so in the journal, so that nobody takes its points for a measurement.
 bool SimulatedBenchInUse();

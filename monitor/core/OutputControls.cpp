@@ -21,7 +21,10 @@ void ApplyLed(int ch, bool checked, ModuleAccess& modules, BoardAccess& boards) 
 }
 
 bool ControlVoltageFromText(std::string_view text, double* volts) {
-    const double typed = ParseClassicDouble(text);
+    return ControlVoltageFromValue(ParseClassicDouble(text), volts);
+}
+
+bool ControlVoltageFromValue(double typed, double* volts) {
     // Narrowing a double beyond the float range is undefined; such a value is out of range anyway.
     if (!(std::fabs(typed) <= FLT_MAX)) return false;
     const auto single = static_cast<float>(typed);

@@ -28,6 +28,8 @@ inline constexpr int kRangeListEntries = 5;
 // the single-precision value the module would have been set to as 899 mV). False when the Set button
 // would refuse it (the caller shows VoltRangeText).
 bool ControlVoltageFromText(std::string_view text, double* volts);
+// The same for a number a program gives (the C interface): the test and the narrowing of the Set button.
+bool ControlVoltageFromValue(double typed, double* volts);
 
 // What the library is handed to set volts, a whole number of millivolts: the library truncates to
 // millivolts, and a product such as 0.57 × 1000 comes out just below 570, so half a millivolt more
