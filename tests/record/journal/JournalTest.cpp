@@ -581,18 +581,21 @@ TEST_F(JournalTest, WriterThatCannotKeepUpLeavesPointsOutInsteadOfWaiting) {
     EXPECT_FALSE(MissingRangesText(gaps).empty());
 }
 
+// A stopped run of 30 points and a run that continues it with 10 more, left open as a kill leaves it.
+void LeaveContinuedRunOpen(const fs::path& path) {
+    JournalWriter writer(path);
+    writer.BeginRun(Settings(1.0));
+    AddPoints(writer, 0, 30, 1.0, 0.0);
+    writer.EndRun(RunEnd::Stopped);
+    writer.BeginRun(Settings(1.0, 30, 30.0));
+    AddPoints(writer, 30, 40, 1.0, 30.0);
+    writer.Flush();
+}
+
 // Another program pruning under its own limits keeps the run a kept, unanswered run continues: restoring
 // that run needs the points its record already held.
 TEST_F(JournalTest, PruningKeepsEveryRunThatAKeptRunContinues) {
-    {
-        JournalWriter writer(path);
-        writer.BeginRun(Settings(1.0));
-        AddPoints(writer, 0, 30, 1.0, 0.0);
-        writer.EndRun(RunEnd::Stopped);
-        writer.BeginRun(Settings(1.0, 30, 30.0));  // continues the first; left open, as a kill leaves it
-        AddPoints(writer, 30, 40, 1.0, 30.0);
-        writer.Flush();
-    }
+    LeaveContinuedRunOpen(path);
     {
         JournalWriter other(path, JournalLimits{1, JournalLimits{}.maxBytes});
         for (int run = 0; run < 3; ++run) {
@@ -615,15 +618,7 @@ TEST_F(JournalTest, PruningKeepsEveryRunThatAKeptRunContinues) {
 // A run whose earlier run is gone (pruned by an older version, or deleted by hand) is restored with the
 // points it has; the record holds NaN, never 0.0, for the others, and the load says which they are.
 TEST_F(JournalTest, RestoreSaysWhichPointsTheJournalLacks) {
-    {
-        JournalWriter writer(path);
-        writer.BeginRun(Settings(1.0));
-        AddPoints(writer, 0, 30, 1.0, 0.0);
-        writer.EndRun(RunEnd::Stopped);
-        writer.BeginRun(Settings(1.0, 30, 30.0));
-        AddPoints(writer, 30, 40, 1.0, 30.0);
-        writer.Flush();
-    }
+    LeaveContinuedRunOpen(path);
     RunSql(path, "DELETE FROM point WHERE run = 1; DELETE FROM run_channel WHERE run = 1; DELETE FROM run WHERE id = 1");
     auto journal = OpenJournal(path);
     RunGaps gaps;
