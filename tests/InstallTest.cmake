@@ -1,4 +1,5 @@
 # cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -DDEVICE_IDS=<KEL_USB_DEVICE_IDS> -DAPP=<ON|OFF>
+#       [-DCC=<C compiler> -DREADME=<README.md> -DEXAMPLE_FLAGS=<the build's sanitizer flag>]
 #       -P InstallTest.cmake
 # Installs the build into a prefix of the user's own, as `cmake --install build --prefix ~/somewhere`
 # does, and checks that everything lands under it: nothing may need root (the udev rules once went to
@@ -69,7 +70,7 @@ if(CC AND README)
                   RESULT_VARIABLE failed)
   execute_process(COMMAND pkg-config --variable=libdir zor OUTPUT_VARIABLE libdir OUTPUT_STRIP_TRAILING_WHITESPACE)
   separate_arguments(flags UNIX_COMMAND "${flags}")
-  execute_process(COMMAND "${CC}" -std=c11 -Wall -Wextra -Werror "${work}/example.c" ${flags} -Wl,-rpath,${libdir}
+  execute_process(COMMAND "${CC}" -std=c11 -Wall -Wextra -Werror ${EXAMPLE_FLAGS} "${work}/example.c" ${flags} -Wl,-rpath,${libdir}
                           -o "${work}/example" RESULT_VARIABLE failed ERROR_VARIABLE errors)
   if(failed)
     message(FATAL_ERROR "the README's example does not build against the installed library:\n${errors}")
