@@ -42,6 +42,7 @@ enum ExitCode : int {
     kExitUsage = 2,   // the command line or a setting was refused
     kExitFile = 3,    // a file could not be read or written
     kExitIncomplete = 4,  // written, but the run journal lacked points of the run (said which) or is damaged
+    kExitDatabase = 5,    // the central database could not be reached or refused the delivery (said why)
 };
 
 // A subcommand and what runs it once the command line has been parsed.
@@ -57,6 +58,8 @@ Command AddInfoCommand(CLI::App& parent);
 // Over the run journal, when the build has it.
 Command AddRunsCommand(CLI::App& parent);
 Command AddRecoverCommand(CLI::App& parent);
+// Delivery to the central database.
+Command AddSyncCommand(CLI::App& parent);
 // The bash completion made from parent's own commands and options (hidden from --help).
 Command AddCompletionCommand(CLI::App& parent);
 

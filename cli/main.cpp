@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     const std::vector<Command> commands = {AddScanCommand(app),    AddMeasureCommand(app), AddExportCommand(app),
                                            AddInfoCommand(app),    AddRunsCommand(app),    AddRecoverCommand(app),
-                                           AddCompletionCommand(app)};
+                                           AddSyncCommand(app),    AddCompletionCommand(app)};
     // Only -h and -V come before the command, so the first other word is the command; CLI11 would call a
     // misspelt one an unexpected argument or say that a command is missing.
     if (argc > 1 && argv[1][0] != '-' &&
