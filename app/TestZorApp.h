@@ -16,6 +16,7 @@ namespace zor {
 class JournalWriter;
 }
 
+class BackgroundDelivery;
 class CMainFrame;
 class CTestZorDoc;
 class CTestZorView;
@@ -73,6 +74,7 @@ private:
     std::filesystem::path m_pathName;  // file of the last open or save; empty for a new record
     QStringList m_recentFiles;
     std::unique_ptr<zor::JournalWriter> m_pJournal;
+    std::unique_ptr<BackgroundDelivery> m_pDelivery;  // with a database in the profile
     bool m_bRecentFilesLoaded = false;
     bool m_bStopSignalled = false;
 };

@@ -93,11 +93,12 @@ DeliveryFailure RunDelivery::Prepare() {
 
 DeliveryFailure RunDelivery::DeliverAll(RunJournal& journal, const std::function<void(const RunDelivered&)>& report,
                                         const std::atomic<bool>* stop) {
+    // Connected first even with nothing to deliver: a database that is away or refuses is said at once, not
+    // only when the first run waits for it.
+    if (DeliveryFailure failure = Prepare()) return failure;
     std::string error;
     const std::vector<RunInfo> runs = journal.UndeliveredRuns(&error);
     if (!error.empty()) return JournalFailure(error);
-    if (runs.empty()) return {};
-    if (DeliveryFailure failure = Prepare()) return failure;
     for (const RunInfo& run : runs) {
         if (stop && stop->load()) break;
         RunDelivered done;

@@ -36,7 +36,8 @@ class RunDelivery {
 public:
     explicit RunDelivery(DeliveryTarget target);
 
-    // Connects when not connected (and sets up the tables and the bench's row), then delivers every run
+    // Connects when not connected (and sets up the tables and the bench's row), even with nothing to
+    // deliver, then delivers every run
     // the database does not hold whole, oldest first, telling report after each. Stops at the first
     // failure (the connection is closed, to be made again next time). stop (may be null), when set, ends
     // the delivery between runs and aborts a COPY under way.
