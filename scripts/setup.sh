@@ -12,7 +12,7 @@ packages=(
   libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fonts-noto-cjk locales
-  appstream groff-base
+  appstream groff-base bc
 )
 
 if [ "${1:-}" = "--windows" ]; then

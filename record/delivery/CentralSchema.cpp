@@ -14,6 +14,7 @@ constexpr char kSchemaLock[] = "SELECT pg_advisory_xact_lock(7301500001)";
 // The points' key is the run and its index, so a point delivered twice is stored once; runs are named by
 // the UUID their journal gave them, unique across benches. Times are UTC; currents µA, times in seconds.
 constexpr char kVersion1[] = R"sql(
+SET LOCAL client_min_messages = warning;
 CREATE TABLE IF NOT EXISTS zor_schema(version integer NOT NULL);
 CREATE TABLE IF NOT EXISTS benches(
   id uuid PRIMARY KEY,
@@ -57,7 +58,7 @@ CREATE TABLE IF NOT EXISTS points(
   current_5 double precision, current_6 double precision, current_7 double precision, current_8 double precision,
   PRIMARY KEY(run, idx)
 );
-INSERT INTO zor_schema(version) VALUES (1);
+INSERT INTO zor_schema(version) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM zor_schema);
 )sql";
 
 // The tables' version: 0 before they exist. (A query naming a missing table fails as it is parsed.)
@@ -81,7 +82,9 @@ DeliveryFailure PrepareCentralSchema(PgSession& session) {
     if (found > kCentralSchemaVersion) return {FailureKind::NewerSchema, "schema " + std::to_string(found)};
     DeliveryFailure failure = session.Run("BEGIN");
     if (!failure) failure = session.Run(kSchemaLock);
-    // Read again under the lock: another bench may have set the tables up meanwhile.
+    // Read again under the lock: another bench may have set the tables up meanwhile. (The session may still
+    // hold its earlier look-up of the missing table, which an advisory lock does not refresh: the script is
+    // written to find its tables there already.)
     if (!failure) failure = ReadVersion(session, &found);
     if (!failure && found == 0) failure = session.RunScript(kVersion1);
     if (!failure) failure = session.Run("COMMIT");

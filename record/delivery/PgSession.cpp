@@ -53,6 +53,8 @@ DeliveryFailure PgSession::Connect(const std::string& conninfo) {
     values.push_back(nullptr);
     m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
     if (m_conn == nullptr) return {FailureKind::Unreachable, "out of memory"};
+    // The server's notices would go to standard error, into zor-cli's output and past Zor's window.
+    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
     if (PQstatus(m_conn) != CONNECTION_OK) {
         const DeliveryFailure failure = ConnectionFailure(Text(PQerrorMessage(m_conn)), PQconnectionNeedsPassword(m_conn) != 0);
         Close();

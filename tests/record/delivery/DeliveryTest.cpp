@@ -306,6 +306,8 @@ TEST_F(Delivery, TwoBenchesDeliveringAtOnceBothArriveWhole) {
     ZorCliProcess two({"sync", "--database", server->Conninfo("zor")}, second.Environment(*server));
     EXPECT_EQ(one.Wait(), 0) << one.Stderr();
     EXPECT_EQ(two.Wait(), 0) << two.Stderr();
+    EXPECT_EQ(one.Stderr() + two.Stderr(), "");  // neither hears the server's notices of the other's tables
+    EXPECT_EQ(server->Number("SELECT count(*) FROM zor_schema", "zor"), 1);
     EXPECT_EQ(server->Number("SELECT count(DISTINCT bench) FROM runs", "zor"), 2);
     EXPECT_EQ(server->Number("SELECT count(*) FROM points GROUP BY run ORDER BY 1 LIMIT 1", "zor"), 150000);
     EXPECT_EQ(ServerPoints(), 300000);
