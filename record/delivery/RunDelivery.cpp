@@ -74,6 +74,30 @@ Param TextOrNull(const std::string& text) { return text.empty() ? Param() : Para
 
 DeliveryFailure JournalFailure(const std::string& reason) { return {FailureKind::Journal, reason}; }
 
+// The run's eight outputs in one statement: $1 the run, then five values per output.
+const std::string kOutputsInsert = [] {
+    std::string sql = "INSERT INTO run_outputs(run, output, present, serial, control_volt, record_volt) VALUES";
+    for (int ch = 0; ch < kJournalChannels; ++ch) {
+        const int first = 2 + ch * 5;
+        sql += std::string(ch == 0 ? " " : ", ") + "($1";
+        for (int i = 0; i < 5; ++i) sql += ", $" + std::to_string(first + i);
+        sql += ")";
+    }
+    return sql + " ON CONFLICT (run, output) DO NOTHING";
+}();
+
+std::vector<Param> OutputParams(const RunInfo& run) {
+    std::vector<Param> params{run.uid};
+    for (int ch = 0; ch < kJournalChannels; ++ch) {
+        params.push_back(Int(ch + 1));
+        params.push_back(Bool(run.settings.present[ch]));
+        params.push_back(DatabaseText(run.settings.serial[ch]));
+        params.push_back(FloatParam(run.settings.controlVolt[ch]));
+        params.push_back(FloatParam(run.settings.recordVolt[ch]));
+    }
+    return params;
+}
+
 }  // namespace
 
 RunDelivery::RunDelivery(DeliveryTarget target) : m_target(std::move(target)) {}
@@ -167,13 +191,8 @@ DeliveryFailure RunDelivery::SendRun(RunJournal& journal, const RunInfo& run, co
              FloatParam(settings.startElapsed), TextOrNull(continues), Bool(settings.simulated),
              run.measured >= 0 ? Int(run.measured) : Param()});
     }
-    for (int ch = 0; !failure && run.deliveredPoints < 0 && ch < kJournalChannels; ++ch) {
-        failure = m_session.Run(
-            "INSERT INTO run_outputs(run, output, present, serial, control_volt, record_volt)"
-            " VALUES($1, $2, $3, $4, $5, $6) ON CONFLICT (run, output) DO NOTHING",
-            {run.uid, Int(ch + 1), Bool(settings.present[ch]), DatabaseText(settings.serial[ch]),
-             FloatParam(settings.controlVolt[ch]), FloatParam(settings.recordVolt[ch])});
-    }
+    // Every time, not only at the first delivery: a database rebuilt since must get them again.
+    if (!failure) failure = m_session.Run(kOutputsInsert.c_str(), OutputParams(run));
     std::optional<std::string> highest;
     if (!failure) failure = m_session.QueryText("SELECT max(idx) FROM points WHERE run = $1", {run.uid}, &highest);
     if (!failure) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "DeliveryProfile.h"
+#include "DeliveryWorker.h"
 #include "JournalWriter.h"
 #include "PgTestServer.h"
 #include "Profile.h"
@@ -209,7 +210,8 @@ TEST_F(Delivery, DeliveredRunEqualsTheJournalsRunBitForBit) {
 }
 
 // A run going on is delivered as far as it goes, its end later; marks forgotten by the journal (a program
-// killed between the server's commit and the journal's mark) deliver nothing twice.
+// killed between the server's commit and the journal's mark) deliver nothing twice; a run the database
+// lost while it went on is delivered again from its start.
 TEST_F(Delivery, RunGoingOnIsDeliveredInPartsAndEachPointOnce) {
     const Bench bench = NewBench("a");
     auto delivery = DeliveryFor(bench, server->Conninfo("zor"));
@@ -225,6 +227,8 @@ TEST_F(Delivery, RunGoingOnIsDeliveredInPartsAndEachPointOnce) {
     EXPECT_FALSE(run.deliveredWhole);
     EXPECT_EQ(run.deliveredPoints, 300);
     EXPECT_EQ(server->Number("SELECT count(*) FROM runs WHERE ending = 'open'", "zor"), 1);
+    // A database that lost the run (rebuilt from an older backup) gets it again whole, its outputs too.
+    ASSERT_TRUE(server->Admin("DELETE FROM runs", "zor"));
 
     AddPoints(writer, 300, 700, 0.1);
     writer.EndRun(RunEnd::Stopped);
@@ -248,6 +252,56 @@ TEST_F(Delivery, RunGoingOnIsDeliveredInPartsAndEachPointOnce) {
     EXPECT_TRUE(done[0].whole);
     EXPECT_EQ(ServerPoints(), 700);
     EXPECT_EQ(server->Number("SELECT count(*) FROM run_outputs", "zor"), kJournalChannels);
+}
+
+// The delivery thread beside the journal's writer, as in Zor: the database follows the run a few seconds
+// behind, and the run's end arrives when asked for. Then the server goes away and comes back: delivery says
+// it is behind and why, and that it caught up.
+TEST_F(Delivery, WorkerFollowsTheRunAndSaysWhenItFallsBehindAndCatchesUp) {
+    const Bench bench = NewBench("a");
+    JournalWriter writer(bench.Journal());
+    delivery::DeliveryTarget target;
+    std::string error;
+    ASSERT_TRUE(delivery::MakeDeliveryTarget(server->Conninfo("zor"), "", bench.Journal(), &target, &error)) << error;
+    delivery::DeliveryWorker worker(bench.Journal(), std::move(target));
+    writer.BeginRun(Settings(0.1));
+    const auto arrives = [&](std::int64_t points) {
+        const auto until = Clock::now() + std::chrono::seconds(15);
+        while (Clock::now() < until && ServerPoints() < points) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return ServerPoints() >= points;
+    };
+    for (int part = 0; part < 3; ++part) {
+        AddPoints(writer, part * 1000, (part + 1) * 1000, 0.1);
+        EXPECT_TRUE(arrives((part + 1) * 1000)) << ServerPoints();
+    }
+    writer.EndRun(RunEnd::Stopped);
+    writer.Flush();
+    EXPECT_TRUE(worker.DeliverNow(std::chrono::seconds(30)));
+    EXPECT_EQ(server->Number("SELECT count(*) FROM runs WHERE ending = 'stop'", "zor"), 1);
+    EXPECT_EQ(worker.TakeNotice().kind, delivery::DeliveryNotice::Kind::None);
+
+    ASSERT_TRUE(server->Stop());
+    writer.BeginRun(Settings(0.1));
+    AddPoints(writer, 0, 10, 0.1);
+    writer.EndRun(RunEnd::Stopped);
+    writer.Flush();
+    // The connection it kept is gone first; then there is no server to connect to. Each is said once.
+    EXPECT_FALSE(worker.DeliverNow(std::chrono::seconds(30)));
+    const delivery::DeliveryNotice lost = worker.TakeNotice();
+    EXPECT_EQ(lost.kind, delivery::DeliveryNotice::Kind::Behind);
+    EXPECT_NE(lost.why.find("the connection to the database server was lost"), std::string::npos) << lost.why;
+    EXPECT_GE(lost.retrySeconds, 4);
+    EXPECT_FALSE(worker.DeliverNow(std::chrono::seconds(30)));
+    const delivery::DeliveryNotice away = worker.TakeNotice();
+    EXPECT_EQ(away.kind, delivery::DeliveryNotice::Kind::Behind);
+    EXPECT_NE(away.why.find("the database server cannot be reached"), std::string::npos) << away.why;
+    EXPECT_GT(away.retrySeconds, lost.retrySeconds);
+    EXPECT_FALSE(worker.DeliverNow(std::chrono::seconds(30)));
+    EXPECT_EQ(worker.TakeNotice().kind, delivery::DeliveryNotice::Kind::None);
+    ASSERT_TRUE(server->Start()) << server->Log();
+    EXPECT_TRUE(worker.DeliverNow(std::chrono::seconds(30)));
+    EXPECT_EQ(worker.TakeNotice().kind, delivery::DeliveryNotice::Kind::CaughtUp);
+    EXPECT_EQ(ServerPoints(), 3010);
 }
 
 TEST_F(Delivery, ServerKilledMidDeliveryAndRestartedStoresEveryPointOnce) {
