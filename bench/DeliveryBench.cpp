@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,21 +92,31 @@ int PsqlCopy() {
 // The server, the journal, the CSV, and a first delivery whose rows must be the journal's.
 bool Prepared() {
     static const bool prepared = [] {
-        if (!Server().Problem().empty() || !Server().CreateDatabase("zor")) return false;
+        const auto failed = [](const char* what) {
+            std::fprintf(stderr, "delivery_bench: %s\n", what);
+            return false;
+        };
+        if (!Server().Problem().empty() || !Server().CreateDatabase("zor")) return failed("the server did not start");
         ::setenv("XDG_STATE_HOME", StateFolder().c_str(), 1);
         ::setenv("PGPASSFILE", Server().Passfile().c_str(), 1);
-        if (!WriteJournal() || SyncCommand() != 0) return false;
+        if (!WriteJournal()) return failed("the journal could not be written");
+        if (SyncCommand() != 0) return failed("zor-cli sync failed");
         std::string error;
         const auto journal = zor::RunJournal::OpenForReading(JournalPath(), &error);
-        if (!journal) return false;
+        if (!journal) return failed("the journal cannot be read");
         const std::string uid = journal->ListRuns().at(0).uid;
-        if (!WriteCsv(uid)) return false;
-        const std::string sum = "SELECT count(*), sum(time_s + current_1 + current_2 + current_3 + current_4 + current_5"
-                                " + current_6 + current_7 + current_8) FROM points";
+        if (!WriteCsv(uid)) return failed("the CSV could not be written");
+        // Every value's exact text, in index order (a sum would depend on the order parallel workers add in).
+        const std::string sum = "SELECT count(*), md5(string_agg(concat_ws(',', idx, time_s, current_1, current_2,"
+                                " current_3, current_4, current_5, current_6, current_7, current_8), ';' ORDER BY idx))"
+                                " FROM points";
         const auto delivered = Server().Rows(sum, "zor");
-        if (!EmptyPoints() || PsqlCopy() != 0) return false;
+        if (!EmptyPoints() || PsqlCopy() != 0) return failed("psql \\copy failed");
         const auto copied = Server().Rows(sum, "zor");
-        return !delivered.empty() && delivered == copied && delivered[0][0] == std::to_string(kRunPoints);
+        if (delivered.empty() || delivered != copied || delivered[0][0] != std::to_string(kRunPoints)) {
+            return failed("the delivered rows differ from the CSV's");
+        }
+        return true;
     }();
     return prepared;
 }
