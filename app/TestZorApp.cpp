@@ -9,6 +9,7 @@
 #include <QStatusBar>
 
 #include "AboutDlg.h"
+#include "BackgroundDelivery.h"
 #include "DesktopIdentity.h"
 #include "JournalStartup.h"
 #include "JournalWriter.h"
@@ -103,6 +104,10 @@ void CTestZorApp::StartJournal() {
         ShowStatusNote(RunRestoredText(m_pDoc->m_nCount));
     }
     m_pRunLog = m_pJournal.get();
+    // Runs go to the central database from the journal, on a thread of its own; only the status bar hears of it.
+    m_pDelivery = std::make_unique<BackgroundDelivery>(path);
+    connect(m_pDelivery.get(), &BackgroundDelivery::Notice, m_pMainWnd->statusBar(),
+            [this](const QString& text) { m_pMainWnd->statusBar()->showMessage(text); });
 }
 
 bool CTestZorApp::CreateDocumentAndFrame() {
@@ -141,6 +146,9 @@ int CTestZorApp::ExitInstance(int exitCode) {
     m_pMainWnd.reset();
     m_pRunLog = nullptr;
     m_pJournal.reset();
+    // The journal has committed the run's end: it goes to the database too, unless that is away.
+    if (m_pDelivery) m_pDelivery->Finish();
+    m_pDelivery.reset();
     m_pDoc.reset();
     delete m_pZorCtrl;
     m_pZorCtrl = nullptr;

@@ -19,6 +19,7 @@ class ReviewWindow;
 }
 }
 
+class BackgroundDelivery;
 class CMainFrame;
 class CTestZorDoc;
 class CTestZorView;
@@ -87,6 +88,7 @@ private:
     QStringList m_recentFiles;
     std::unique_ptr<zor::JournalWriter> m_pJournal;
     std::unique_ptr<zor::review::ReviewWindow> m_pReview;
+    std::unique_ptr<BackgroundDelivery> m_pDelivery;  // with a database in the profile
     bool m_bRecentFilesLoaded = false;
     bool m_bStopSignalled = false;
 };

@@ -42,6 +42,7 @@ enum ExitCode : int {
     kExitUsage = 2,   // the command line or a setting was refused
     kExitFile = 3,    // a file could not be read or written
     kExitIncomplete = 4,  // written, but the run journal lacked points of the run (said which) or is damaged
+    kExitDatabase = 5,    // the central database could not be reached or refused the delivery (said why)
 };
 
 // A subcommand and what runs it once the command line has been parsed.
@@ -59,6 +60,8 @@ Command AddRunsCommand(CLI::App& parent);
 Command AddRecoverCommand(CLI::App& parent);
 // A record's picture as the review window draws it; needs a QGuiApplication (main makes one for it).
 Command AddPlotCommand(CLI::App& parent);
+// Delivery to the central database.
+Command AddSyncCommand(CLI::App& parent);
 // The bash completion made from parent's own commands and options (hidden from --help).
 Command AddCompletionCommand(CLI::App& parent);
 

@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "CliSupport.h"
+#include "DeliveryProfile.h"
+#include "DeliveryWorker.h"
 #include "DeviceLoss.h"
 #include "JournalProfile.h"
 #include "JournalWriter.h"
@@ -47,6 +49,10 @@ public:
             Warn(ZorCli::tr("the run journal %1 cannot be written now; the measurement goes on, and its points go to "
                             "the journal once it can be written again")
                      .arg(m_path));
+        } else if (notice == JournalNotice::KeptForDelivery) {
+            Warn(ZorCli::tr("the run journal %1 is over its limits (Journal/MaxRuns, Journal/MaxMegabytes): runs the "
+                            "database does not hold whole yet are kept until they are delivered (zor-cli sync)")
+                     .arg(m_path));
         } else if (notice == JournalNotice::Behind && !m_behind) {
             m_behind = true;
             Warn(ZorCli::tr("the disk cannot keep up with the run journal %1: points are missing from it "
@@ -55,9 +61,24 @@ public:
         }
     }
 
+    void WatchDelivery(delivery::DeliveryWorker* worker) { m_delivery = worker; }
+    delivery::DeliveryNotice TakeDeliveryNotice() { return m_delivery ? m_delivery->TakeNotice() : delivery::DeliveryNotice{}; }
+    // Delivery's troubles and its recovery, each once as it happens.
+    static void ReportDelivery(const delivery::DeliveryNotice& notice) {
+        if (notice.kind == delivery::DeliveryNotice::Kind::Behind) {
+            Warn(ZorCli::tr("delivery to the database is behind: %1; trying again in %2 s (the run journal keeps "
+                            "every point meanwhile)")
+                     .arg(QString::fromStdString(notice.why))
+                     .arg(notice.retrySeconds));
+        } else if (notice.kind == delivery::DeliveryNotice::Kind::CaughtUp) {
+            Warn(ZorCli::tr("delivery to the database caught up"));
+        }
+    }
+
 private:
     QString m_path;
     const JournalWriter* m_writer = nullptr;
+    delivery::DeliveryWorker* m_delivery = nullptr;
     bool m_unwritable = false;
     bool m_behind = false;
 };
@@ -133,9 +154,14 @@ RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarn
     CatchStopSignals();
     RunEnd streamEnd = RunEnd::Stopped;
     const auto tickDone = [&](const TickResult& tick, int points, std::chrono::steady_clock::duration elapsed) {
-        if (tick.fellBehind || tick.journalNotice != JournalNotice::None) progress.Clear();
+        const delivery::DeliveryNotice delivered = journal.TakeDeliveryNotice();
+        if (tick.fellBehind || tick.journalNotice != JournalNotice::None ||
+            delivered.kind != delivery::DeliveryNotice::Kind::None) {
+            progress.Clear();
+        }
         if (tick.fellBehind) Warn(FallingBehindText());
         journal.Report(tick.journalNotice);
+        JournalWarnings::ReportDelivery(delivered);
         if (streaming) {
             const StreamWrite written = stream.WriteNewPoints(session.doc, session.state.m_bPresent);
             if (written != StreamWrite::Written) {
@@ -149,6 +175,39 @@ RunOutcome RunCycle(const MeasurePlan& plan, DeviceSession& session, JournalWarn
     const SessionOutcome outcome = measuring.Run(plan, StopRequested, tickDone);
     progress.Finish();
     return {outcome.end == SessionEnd::TickDoneEnded ? streamEnd : EndOf(outcome.end), outcome.lost};
+}
+
+// How long the end of a run waits for its last delivery: a server that answers takes well under a second; one
+// that is away leaves the run in the journal for the next delivery (zor-cli sync, the next run, Zor).
+constexpr std::chrono::seconds kLastDeliveryWait{15};
+
+// With a database in the profile, the journal's runs are delivered while the run goes on. Null without one.
+std::unique_ptr<delivery::DeliveryWorker> StartDelivery(const std::filesystem::path& journalPath) {
+    const delivery::DeliverySetting setting = delivery::DeliverySettingFromProfile();
+    if (!setting.refusal.empty()) {
+        Warn(ZorCli::tr("the profile's database (Delivery/Database) is not used: %1").arg(QString::fromStdString(setting.refusal)));
+    }
+    if (setting.conninfo.empty()) return nullptr;
+    delivery::DeliveryTarget target;
+    std::string error;
+    if (!delivery::MakeDeliveryTarget(setting.conninfo, setting.label, journalPath, &target, &error)) {
+        Warn(ZorCli::tr("delivery to the database is off: the bench's id cannot be kept: %1").arg(QString::fromStdString(error)));
+        return nullptr;
+    }
+    return std::make_unique<delivery::DeliveryWorker>(journalPath, std::move(target));
+}
+
+// The run's end goes to the database too, unless it is away: then the run waits in the journal.
+void FinishDelivery(delivery::DeliveryWorker& worker) {
+    const bool delivered = worker.DeliverNow(kLastDeliveryWait);
+    for (delivery::DeliveryNotice notice; (notice = worker.TakeNotice()).kind != delivery::DeliveryNotice::Kind::None;) {
+        if (delivered && notice.kind == delivery::DeliveryNotice::Kind::Behind) continue;  // past: it caught up
+        JournalWarnings::ReportDelivery(notice);
+    }
+    if (!delivered) {
+        Warn(ZorCli::tr("the run is not yet in the database: it waits in the run journal for the next delivery "
+                        "(zor-cli sync, or the next run)"));
+    }
 }
 
 int RunMeasure(const MeasureCommandOptions& options) {
@@ -172,6 +231,8 @@ int RunMeasure(const MeasureCommandOptions& options) {
         measuring.JournalTo(journalPath, JournalLimitsFromProfile());
         warnings.Watch(measuring.Journal());
     }
+    const std::unique_ptr<delivery::DeliveryWorker> delivery = options.noJournal ? nullptr : StartDelivery(journalPath);
+    warnings.WatchDelivery(delivery.get());
     const RunOutcome run = RunCycle(plan, session, warnings, measuring);
     const RunEnd end = run.end;
 
@@ -188,6 +249,8 @@ int RunMeasure(const MeasureCommandOptions& options) {
     measuring.PostEnd(true);
     // Everything committed before the process ends, so the journal holds the run complete.
     measuring.FinishJournal([&warnings](JournalNotice notice) { warnings.Report(notice); });
+    // The run's last points go to the database before a hung device can end the program early.
+    if (delivery) FinishDelivery(*delivery);
     code = written ? kExitDone : kExitFile;
     if (end == RunEnd::StreamFailed) code = Fail(kExitFile, ZorCli::tr("writing the standard output failed"));
     if (end == RunEnd::DeviceLost) code = FailLostDevice(run.lost, session.doc.m_nCount);

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     const std::vector<Command> commands = {AddScanCommand(app),    AddMeasureCommand(app), AddExportCommand(app),
                                            AddInfoCommand(app),    AddRunsCommand(app),    AddRecoverCommand(app),
-                                           AddPlotCommand(app),
+                                           AddSyncCommand(app),    AddPlotCommand(app),
                                            AddCompletionCommand(app)};
     // A command makes its help flag before it takes the option defaults over: its group follows here.
     for (const Command& command : commands) command.app->get_help_ptr()->group(app.get_help_ptr()->get_group());

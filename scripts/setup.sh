@@ -8,10 +8,11 @@ packages=(
   qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n libgl1-mesa-dev
   libqt6svg6 qt6-svg-dev
   libusb-1.0-0-dev umockdev libumockdev-dev libsqlite3-dev
+  libpq-dev postgresql-15
   libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth fonts-noto-cjk locales
-  appstream groff-base
+  appstream groff-base bc
   python3-numpy python3-pandas python3-pytest python3-matplotlib python3-setuptools python3-venv python3-pip mypy
 )
 

@@ -17,6 +17,10 @@ QString CTestZorView::JournalNoticeText(zor::JournalNotice notice) {
     case zor::JournalNotice::SetAside:
         return QCoreApplication::translate(
             "RunJournal", "The run journal was damaged: it is kept beside the new one, named with today's date.");
+    case zor::JournalNotice::KeptForDelivery:
+        return QCoreApplication::translate(
+            "RunJournal", "The run journal is over its limits: runs the database does not hold whole yet are kept until "
+                          "they are delivered.");
     case zor::JournalNotice::None: break;
     }
     return {};

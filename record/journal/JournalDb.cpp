@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
+
+#include <sys/random.h>
 
 namespace zor::journal {
 
@@ -37,7 +40,8 @@ CREATE TABLE IF NOT EXISTS run(
   answered INTEGER NOT NULL DEFAULT 0,
   simulated INTEGER NOT NULL DEFAULT 0,
   points_written INTEGER,
-  points_measured INTEGER
+  points_measured INTEGER,
+  uid TEXT
 );
 CREATE TABLE IF NOT EXISTS run_channel(
   run INTEGER NOT NULL,
@@ -55,7 +59,13 @@ CREATE TABLE IF NOT EXISTS point(
   v0 REAL, v1 REAL, v2 REAL, v3 REAL, v4 REAL, v5 REAL, v6 REAL, v7 REAL,
   PRIMARY KEY(run, idx)
 ) WITHOUT ROWID;
-PRAGMA user_version = 3;
+CREATE TABLE IF NOT EXISTS delivery(
+  run INTEGER PRIMARY KEY,
+  through INTEGER NOT NULL,
+  points INTEGER NOT NULL,
+  ending TEXT NOT NULL
+);
+PRAGMA user_version = 4;
 )sql";
 
 // Version 1 journaled the record's control voltages as the channels' (now the devices' own, read at
@@ -78,6 +88,35 @@ ALTER TABLE run ADD COLUMN points_written INTEGER;
 ALTER TABLE run ADD COLUMN points_measured INTEGER;
 PRAGMA user_version = 3;
 )sql";
+
+// Version 4 names each run for a central database (a UUID, unique across benches; the runs already there
+// get theirs in the upgrade) and remembers how much of each run the database has acknowledged: points below
+// `through` (`points` of them) and the run's ending as it was delivered.
+constexpr char kVersion3To4[] = R"sql(
+ALTER TABLE run ADD COLUMN uid TEXT;
+CREATE TABLE IF NOT EXISTS delivery(
+  run INTEGER PRIMARY KEY,
+  through INTEGER NOT NULL,
+  points INTEGER NOT NULL,
+  ending TEXT NOT NULL
+);
+PRAGMA user_version = 4;
+)sql";
+
+// Gives every run without one its UUID.
+bool NameRuns(sqlite3* db, std::string* error) {
+    std::vector<std::int64_t> unnamed;
+    Statement query(db, "SELECT id FROM run WHERE uid IS NULL");
+    while (query.Step()) unnamed.push_back(query.Int(0));
+    bool ok = query.Done();
+    Statement name(db, "UPDATE run SET uid = ?1 WHERE id = ?2");
+    for (std::size_t i = 0; ok && i < unnamed.size(); ++i) {
+        name.Reset();
+        ok = name.Bind(1, std::string_view(NewRunUid())).Bind(2, unnamed[i]).Run();
+    }
+    if (!ok && error) *error = LastError(db);
+    return ok;
+}
 
 // Creates each missing folder of dir for the user alone, as state folders are meant to be.
 bool MakeFolders(const std::filesystem::path& dir, std::string* error) {
@@ -111,7 +150,7 @@ std::string AnotherVersionText(std::int64_t version) {
     return "the journal was written by another version (schema " + std::to_string(version) + ")";
 }
 
-// Brings an empty or version-1 journal to this version. The version is read again inside the
+// Brings an empty or older journal to this version. The version is read again inside the
 // transaction: another program may have done it meanwhile.
 bool PrepareSchema(sqlite3* db, std::string* error) {
     std::int64_t version = 0;
@@ -126,6 +165,7 @@ bool PrepareSchema(sqlite3* db, std::string* error) {
     if (ok && version == 0) ok = Execute(db, kSchema, error);
     if (ok && version == 1) ok = Execute(db, kVersion1To2, error);
     if (ok && (version == 1 || version == 2)) ok = Execute(db, kVersion2To3, error);
+    if (ok && version >= 1 && version <= 3) ok = Execute(db, kVersion3To4, error) && NameRuns(db, error);
     if (ok) ok = Execute(db, "COMMIT", error);
     if (!ok) Execute(db, "ROLLBACK", nullptr);
     return ok;
@@ -346,7 +386,58 @@ sqlite3* OpenDatabaseForReading(const std::filesystem::path& path, std::string* 
     return db;
 }
 
+sqlite3* OpenDatabaseToDeliver(const std::filesystem::path& path, std::string* error, bool* missing) {
+    *missing = false;
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0) {
+        *missing = errno == ENOENT;
+        if (error) *error = *missing ? std::string("there is no run journal yet") : std::strerror(errno);
+        return nullptr;
+    }
+    sqlite3* db = OpenWithFlags(path.string(), SQLITE_OPEN_READWRITE, error);
+    std::int64_t version = 0;
+    if (db && !QueryInt(db, "PRAGMA user_version", &version, error)) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    if (db && version == kSchemaVersion) return db;
+    sqlite3_close(db);
+    if (version > kSchemaVersion) {
+        if (error) *error = AnotherVersionText(version);
+        return nullptr;
+    }
+    // An older journal is brought up to date once, as a writer would, with the whole check first.
+    return OpenDatabase(path, error, nullptr);
+}
+
 void CloseDatabase(sqlite3* db) { sqlite3_close(db); }
+
+std::string NewRunUid() {
+    unsigned char bytes[16] = {};
+    std::size_t filled = 0;
+    while (filled < sizeof bytes) {
+        const ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (got > 0) filled += static_cast<std::size_t>(got);
+        else if (errno != EINTR) break;
+    }
+    if (filled < sizeof bytes) {
+        // No kernel randomness (a very old kernel): the clock and the process keep names apart still.
+        const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count() ^ UnixMillisNow();
+        const std::int64_t mixed = now ^ (static_cast<std::int64_t>(::getpid()) << 40);
+        std::memcpy(bytes, &mixed, sizeof mixed);
+        std::memcpy(bytes + 8, &now, sizeof now);
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4: random
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        text += kHex[bytes[i] >> 4];
+        text += kHex[bytes[i] & 0xF];
+    }
+    return text;
+}
 
 namespace {
 

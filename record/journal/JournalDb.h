@@ -15,8 +15,14 @@ struct sqlite3_stmt;
 
 namespace zor::journal {
 
-// The schema this program writes; a reader also takes the journals of versions 1 and 2.
-inline constexpr int kSchemaVersion = 3;
+// The schema this program writes; a reader also takes the journals of versions 1 to 3.
+inline constexpr int kSchemaVersion = 4;
+
+// A run, in a query over `run`, that the central database does not hold whole: never delivered, delivered
+// with another ending than the run has now, or with points the journal holds beyond those delivered.
+inline constexpr char kUndeliveredRun[] =
+    "NOT EXISTS (SELECT 1 FROM delivery WHERE delivery.run = run.id AND delivery.ending = run.ending"
+    " AND NOT EXISTS (SELECT 1 FROM point WHERE point.run = run.id AND point.idx >= delivery.through))";
 
 // Opens or creates the journal at path (and its folder, mode 0700) for writing, in WAL mode with every
 // commit synced, after checking it: a damaged journal (or a file that is no database) that no other
@@ -37,7 +43,14 @@ struct ReadOpening {
 // Opens an existing journal read-only, immutable where its folder cannot be written (a mounted backup:
 // nothing can change it there, and WAL could not make its index file). Never creates anything.
 sqlite3* OpenDatabaseForReading(const std::filesystem::path& path, std::string* error, ReadOpening* opening);
+// Opens an existing journal to deliver its runs and mark what was delivered: no whole check (a writer checks
+// it), nothing created. An older journal is brought up to this schema first (as OpenDatabase does).
+// Null with the reason; *missing says there is none.
+sqlite3* OpenDatabaseToDeliver(const std::filesystem::path& path, std::string* error, bool* missing);
 void CloseDatabase(sqlite3* db);
+
+// A new random (version 4) UUID in its usual text form, the name a run keeps in every database.
+std::string NewRunUid();
 
 // The lock file beside the journal that every writer holds shared for its life; the kernel lets go of it
 // when the process ends in any way. Returns the descriptor, or -1.

@@ -15,6 +15,9 @@ JournalLimits JournalLimitsFromProfile() {
     if (ok && runs > 0) limits.maxRuns = runs;
     const qint64 megabytes = profile.value(QStringLiteral("MaxMegabytes")).toLongLong(&ok);
     if (ok && megabytes > 0 && megabytes < (qint64{1} << 40)) limits.maxBytes = megabytes * 1024 * 1024;
+    profile.endGroup();
+    profile.beginGroup(QLatin1String(kDeliveryGroup));
+    limits.keepUndelivered = !profile.value(QLatin1String(kDeliveryDatabaseKey)).toString().trimmed().isEmpty();
     return limits;
 }
 

@@ -136,6 +136,7 @@ public:
             m_unwritableSaid = true;
             return JournalNotice::Unwritable;
         }
+        if (m_keptForDelivery.exchange(false, std::memory_order_acquire)) return JournalNotice::KeptForDelivery;
         if ((m_behindPending || m_backlogFull.exchange(false, std::memory_order_acquire)) && !m_behindSaid) {
             m_behindPending = false;
             m_behindSaid = true;
@@ -330,6 +331,7 @@ private:
         insert.Bind(1, std::string_view(journal::UtcText(unixMillis))).Bind(2, settings.interval);
         insert.Bind(3, settings.upper).Bind(4, settings.lower).Bind(5, settings.firstIndex);
         insert.Bind(6, settings.startElapsed).Bind(7, continues).Bind(8, settings.simulated ? 1 : 0);
+        insert.Bind(9, std::string_view(journal::NewRunUid()));
         if (!insert.Run()) return false;
         const std::int64_t id = sqlite3_last_insert_rowid(m_db);
         m_state.run = id;
@@ -347,15 +349,20 @@ private:
     }
 
     // The runs to keep whatever the limits say: the new run and each run that awaits an answer, with every
-    // run whose points their records hold (a restore needs them all).
-    bool SparedRuns(std::int64_t newest, std::vector<std::int64_t>* all, std::vector<std::int64_t>* spared) {
-        Statement runs(m_db, "SELECT id, continues, ending IN ('open', 'signal') AND NOT answered FROM run ORDER BY id");
+    // run whose points their records hold (a restore needs them all); and, while a database is to have every
+    // run, each run it does not hold whole yet (*waiting; the writer's own runs included).
+    bool SparedRuns(std::int64_t newest, std::vector<std::int64_t>* all, std::vector<std::int64_t>* spared,
+                    std::vector<std::int64_t>* waiting) {
+        const std::string sql = std::string("SELECT id, continues, ending IN ('open', 'signal') AND NOT answered, ") +
+                                (m_limits.keepUndelivered ? journal::kUndeliveredRun : "0") + " FROM run ORDER BY id";
+        Statement runs(m_db, sql.c_str());
         std::vector<std::int64_t> continues;
         std::vector<std::int64_t> roots{newest};
         while (runs.Step()) {
             all->push_back(runs.Int(0));
             continues.push_back(runs.Int(1));
             if (runs.Int(2) != 0) roots.push_back(runs.Int(0));
+            if (runs.Int(3) != 0) waiting->push_back(runs.Int(0));
         }
         if (!runs.Done()) return false;
         const auto continued = [&](std::int64_t id) -> std::int64_t {
@@ -367,28 +374,35 @@ private:
         for (std::int64_t id : roots) {
             for (; id != 0; id = continued(id)) spared->push_back(id);
         }
+        spared->insert(spared->end(), waiting->begin(), waiting->end());
         return true;
     }
 
     // Removes the oldest runs beyond the limits, sparing the runs SparedRuns names (they still count against
-    // the limits).
+    // the limits). Runs kept only for the database while the journal is over its limits are said once per run.
     bool Prune(std::int64_t newest) {
         std::vector<std::int64_t> all;
         std::vector<std::int64_t> spared;
-        if (!SparedRuns(newest, &all, &spared)) return false;
+        std::vector<std::int64_t> waiting;
+        if (!SparedRuns(newest, &all, &spared, &waiting)) return false;
         std::size_t kept = all.size();
+        const auto overLimits = [&] {
+            return kept > static_cast<std::size_t>(std::max(m_limits.maxRuns, 1)) || UsedBytes() > m_limits.maxBytes;
+        };
         for (std::int64_t id : all) {
-            const bool tooMany = kept > static_cast<std::size_t>(std::max(m_limits.maxRuns, 1));
-            if (!tooMany && UsedBytes() <= m_limits.maxBytes) break;
+            if (!overLimits()) break;
             if (std::find(spared.begin(), spared.end(), id) != spared.end()) continue;
             for (const char* sql : {"DELETE FROM point WHERE run = ?1", "DELETE FROM run_channel WHERE run = ?1",
-                                    "DELETE FROM run WHERE id = ?1"}) {
+                                    "DELETE FROM delivery WHERE run = ?1", "DELETE FROM run WHERE id = ?1"}) {
                 Statement remove(m_db, sql);
                 remove.Bind(1, id);
                 if (!remove.Run()) return false;
             }
             --kept;
         }
+        const bool waitingForDatabase =
+            std::any_of(waiting.begin(), waiting.end(), [newest](std::int64_t id) { return id != newest; });
+        if (waitingForDatabase && overLimits()) m_keptForDelivery.store(true, std::memory_order_release);
         return true;
     }
 
@@ -404,7 +418,8 @@ private:
             : point(db, "INSERT OR REPLACE INTO point(run, idx, time, v0, v1, v2, v3, v4, v5, v6, v7)"
                         " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"),
               run(db, "INSERT INTO run(started, interval, upper, lower, first_index, start_elapsed, continues,"
-                      " simulated, points_written, points_measured) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0, 0)"),
+                      " simulated, points_written, points_measured, uid)"
+                      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0, 0, ?9)"),
               channel(db, "INSERT INTO run_channel(run, ch, present, control_volt, serial, record_volt)"
                           " VALUES(?1, ?2, ?3, ?4, ?5, ?6)"),
               end(db, "UPDATE run SET ending = ?1, ended = ?2 WHERE id = ?3 AND ending = 'open'"),
@@ -434,6 +449,7 @@ private:
     std::atomic<bool> m_unwritable{false};
     std::atomic<bool> m_backlogFull{false};
     std::atomic<bool> m_setAside{false};
+    std::atomic<bool> m_keptForDelivery{false};
     std::filesystem::path m_setAsidePath;  // under m_mutex
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -19,18 +19,33 @@ namespace {
 // What the columns are called in a journal of the given schema: version 1 knew an answered run only by its
 // ending, journaled the record's control voltages as the channels', and did not mark simulated runs.
 // Version 2 did not count a run's points in its row.
+// Version 3 knew nothing of a central database.
 struct Columns {
     const char* answered;
     const char* recordVolt;
     const char* simulated;
     const char* written;
     const char* measured;
+    std::string delivery;  // uid, delivered points, whether whole, delivered through
 };
 
+// A run still open is never whole in the database: it may go on.
+const std::string kDeliveryColumns = std::string("uid, (SELECT points FROM delivery WHERE delivery.run = run.id), ending <> 'open' AND NOT ") +
+                                     journal::kUndeliveredRun +
+                                     ", (SELECT through FROM delivery WHERE delivery.run = run.id)";
+const std::string kNoDeliveryColumns = "NULL, NULL, 0, NULL";
+
 Columns ColumnsOf(int version) {
-    if (version == 1) return {"(ending = 'interrupted')", "control_volt", "0", "NULL", "NULL"};
-    if (version == 2) return {"answered", "COALESCE(record_volt, control_volt)", "simulated", "NULL", "NULL"};
-    return {"answered", "COALESCE(record_volt, control_volt)", "simulated", "points_written", "points_measured"};
+    if (version == 1) return {"(ending = 'interrupted')", "control_volt", "0", "NULL", "NULL", kNoDeliveryColumns};
+    if (version == 2) {
+        return {"answered", "COALESCE(record_volt, control_volt)", "simulated", "NULL", "NULL", kNoDeliveryColumns};
+    }
+    if (version == 3) {
+        return {"answered", "COALESCE(record_volt, control_volt)", "simulated", "points_written", "points_measured",
+                kNoDeliveryColumns};
+    }
+    return {"answered", "COALESCE(record_volt, control_volt)", "simulated", "points_written", "points_measured",
+            kDeliveryColumns};
 }
 
 // Counting a run's points reads every one of them: a restore, which reads them anyway, does not count.
@@ -42,7 +57,7 @@ std::string RunQuery(const Columns& columns, const std::string& tail, PointCount
     return std::string("SELECT id, started, ended, ending, interval, upper, lower, first_index, start_elapsed, "
                        "continues, ") +
            points + ", " + columns.answered + ", " + columns.simulated + ", " + highest + ", " + columns.written +
-           ", " + columns.measured + " FROM run " + tail;
+           ", " + columns.measured + ", " + columns.delivery + " FROM run " + tail;
 }
 
 // What a counted run lacks: the points it measured (as its row says, or at least up to its highest index)
@@ -73,6 +88,10 @@ RunInfo ReadRunRow(const Statement& row) {
     run.answered = row.Int(11) != 0;
     run.settings.simulated = row.Int(12) != 0;
     CountMissing(row, run);
+    run.uid = row.Text(16);
+    if (!row.IsNull(17)) run.deliveredPoints = row.Int(17);
+    run.deliveredWhole = row.Int(18) != 0;
+    if (!row.IsNull(19)) run.deliveredThrough = row.Int(19);
     return run;
 }
 
@@ -150,9 +169,11 @@ struct PointSpan {
 
 // Hands each point of the run to keep(index, time, values), in index order, until keep returns false.
 template <typename Keep>
-bool ReadPoints(sqlite3* db, std::int64_t run, Keep&& keep, PointSpan* span, std::string* error) {
-    Statement query(db, "SELECT idx, time, v0, v1, v2, v3, v4, v5, v6, v7 FROM point WHERE run = ?1 ORDER BY idx");
-    query.Bind(1, run);
+bool ReadPoints(sqlite3* db, std::int64_t run, Keep&& keep, PointSpan* span, std::string* error,
+                std::int64_t from = 0) {
+    Statement query(db, "SELECT idx, time, v0, v1, v2, v3, v4, v5, v6, v7 FROM point WHERE run = ?1 AND idx >= ?2"
+                        " ORDER BY idx");
+    query.Bind(1, run).Bind(2, from);
     double values[kJournalChannels];
     while (query.Step()) {
         const std::int64_t index = query.Int(0);
@@ -388,6 +409,48 @@ bool RunJournal::MarkAnswered(std::int64_t id, std::string* error) {
         .Bind(2, std::string_view(journal::UtcNow()))
         .Bind(3, id);
     if (update.Run()) return true;
+    if (error) *error = journal::LastError(m_db);
+    return false;
+}
+
+std::unique_ptr<RunJournal> RunJournal::OpenToDeliver(const std::filesystem::path& path, std::string* error,
+                                                      bool* missing) {
+    bool none = false;
+    sqlite3* db = journal::OpenDatabaseToDeliver(path, error, &none);
+    if (missing) *missing = none;
+    if (!db) return nullptr;
+    return std::unique_ptr<RunJournal>(new RunJournal(db, path, journal::kSchemaVersion));
+}
+
+std::vector<RunInfo> RunJournal::UndeliveredRuns(std::string* error) {
+    if (m_version < 4) return {};
+    const std::string tail = std::string("WHERE ") + journal::kUndeliveredRun + " ORDER BY id";
+    return QueryRuns(m_db, m_version, tail, nullptr, error, PointCount::NotCounted);
+}
+
+bool RunJournal::BeginReading(std::string* error) { return journal::Execute(m_db, "BEGIN", error); }
+
+void RunJournal::EndReading() { journal::Execute(m_db, "COMMIT", nullptr); }
+
+bool RunJournal::ReadPointsFrom(std::int64_t run, std::int64_t from, const PointSink& keep, std::string* error) {
+    PointSpan span;
+    return ReadPoints(m_db, run, keep, &span, error, from);
+}
+
+std::int64_t RunJournal::CountPointsBelow(std::int64_t run, std::int64_t index, std::string* error) {
+    Statement count(m_db, "SELECT COUNT(*) FROM point WHERE run = ?1 AND idx < ?2");
+    count.Bind(1, run).Bind(2, index);
+    if (count.Step()) return count.Int(0);
+    if (error) *error = journal::LastError(m_db);
+    return -1;
+}
+
+bool RunJournal::MarkDelivered(std::int64_t run, const DeliveryMark& mark, std::string* error) {
+    Statement upsert(m_db, "INSERT INTO delivery(run, through, points, ending) SELECT id, ?2, ?3, ?4 FROM run"
+                           " WHERE id = ?1 ON CONFLICT(run) DO UPDATE SET through = excluded.through,"
+                           " points = excluded.points, ending = excluded.ending");
+    upsert.Bind(1, run).Bind(2, mark.through).Bind(3, mark.points).Bind(4, std::string_view(RunEndName(mark.ending)));
+    if (upsert.Run()) return true;
     if (error) *error = journal::LastError(m_db);
     return false;
 }

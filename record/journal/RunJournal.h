@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,10 @@ struct RunInfo {
     std::int64_t continues = 0;  // the run whose points the record already held at the start; 0 none
     bool answered = false;       // the operator restored or declined it after it did not end
     RunSettings settings;
+    std::string uid;                    // its name in a central database, unique across benches; empty before schema 4
+    std::int64_t deliveredPoints = -1;  // points the central database acknowledged; -1 never delivered
+    std::int64_t deliveredThrough = 0;  // they are the run's points below this index
+    bool deliveredWhole = false;        // the database holds the run whole, with its ending as it is now (not open)
 
     // Ended without the operator's hand (open, or cut short by a signal) and never restored or declined:
     // start-up offers it, and the journal keeps it whatever its limits say.
@@ -105,7 +110,19 @@ std::string MissingRangesText(const RunGaps& gaps, std::size_t ranges = 8);
 struct JournalLimits {
     int maxRuns = 50;
     std::int64_t maxBytes = std::int64_t{2} * 1024 * 1024 * 1024;
+    // A central database is to receive every run: runs it does not hold whole are never removed either.
+    bool keepUndelivered = false;
 };
+
+// How much of a run a central database has acknowledged.
+struct DeliveryMark {
+    std::int64_t through = 0;  // every point of the run below this index
+    std::int64_t points = 0;   // how many points that is
+    RunEnd ending = RunEnd::Open;  // the run's ending as the database has it
+};
+
+// Takes each point read: its index, time stamp and eight values (NaN where a NaN was stored); false stops.
+using PointSink = std::function<bool(int index, double time, const double (&values)[kJournalChannels])>;
 
 class RunJournal {
 public:
@@ -158,6 +175,21 @@ public:
     // The operator restored or declined the run: it is not offered again, and a run still open or cut
     // short by a signal is recorded as interrupted (keeping the time a signal ended it).
     bool MarkAnswered(std::int64_t id, std::string* error = nullptr);
+
+    // Delivery to a central database. Opens an existing journal to read runs and mark what a database
+    // acknowledged, without the whole check a writer makes (an older journal is brought up to date first).
+    static std::unique_ptr<RunJournal> OpenToDeliver(const std::filesystem::path& path, std::string* error,
+                                                     bool* missing = nullptr);
+    // The runs the database does not hold whole, oldest first (points not counted).
+    std::vector<RunInfo> UndeliveredRuns(std::string* error = nullptr);
+    // Begins and ends one view of the journal: a run row and the points read under it agree.
+    bool BeginReading(std::string* error = nullptr);
+    void EndReading();
+    // Hands every point of run at index from upwards to keep, in index order.
+    bool ReadPointsFrom(std::int64_t run, std::int64_t from, const PointSink& keep, std::string* error = nullptr);
+    // The run's points below index; -1 with *error when it cannot be read.
+    std::int64_t CountPointsBelow(std::int64_t run, std::int64_t index, std::string* error = nullptr);
+    bool MarkDelivered(std::int64_t run, const DeliveryMark& mark, std::string* error = nullptr);
 
 private:
     RunJournal(sqlite3* db, std::filesystem::path path, int version);

@@ -14,6 +14,7 @@ enum class JournalNotice {
     Unwritable,  // the journal cannot be written (no folder, read-only, full disk); measuring goes on
     Behind,      // the disk cannot keep up: points were left out of the journal
     SetAside,    // the journal was damaged: it was kept under another name and a new one started (once)
+    KeptForDelivery,  // the journal is over its limits: runs the database does not hold whole yet are kept
 };
 
 class RunLog {

@@ -268,11 +268,11 @@ INSERT INTO run(started, ended, ending, interval, upper, lower, first_index, sta
     EXPECT_TRUE(out.ends_with("  1 points  stop  simulated\n")) << out;
     ASSERT_EQ(RunZorCli({"runs", "--json"}, {}, &out, &err), 0) << err;
     EXPECT_NE(out.find("\"run\":1,\"started\":\"2026-01-02T03:04:05.006Z\",\"interval\":1,\"points\":0,\"end\":\"stop\","
-                       "\"kept\":false,\"simulated\":false,\"missing\":0,\"damaged\":false}\n"),
+                       "\"kept\":false,\"simulated\":false,\"missing\":0,\"damaged\":false,\"delivery\":\"none\",\"delivered\":0}\n"),
               std::string::npos)
         << out;
     EXPECT_TRUE(out.ends_with("\"points\":1,\"end\":\"stop\",\"kept\":false,\"simulated\":true,\"missing\":0,"
-                              "\"damaged\":false}\n")) << out;
+                              "\"damaged\":false,\"delivery\":\"none\",\"delivered\":0}\n")) << out;
 }
 
 }  // namespace

@@ -436,6 +436,53 @@ TEST_F(JournalTest, OldestRunsGoFirstButNotTheOnesTheNewestRecordHolds) {
     EXPECT_EQ(QueryCount(path, "SELECT COUNT(*) FROM run_channel WHERE run NOT IN (SELECT id FROM run)"), 0);
 }
 
+// While a central database is to have every run, a run it does not hold whole stays whatever the limits say
+// (the operator hears so once); once delivered, the limits take it as any other run.
+TEST_F(JournalTest, RunsTheDatabaseLacksAreKeptUntilDelivered) {
+    JournalLimits limits{2, std::int64_t{1} << 40};
+    limits.keepUndelivered = true;
+    const auto runIds = [&] {
+        std::vector<std::int64_t> ids;
+        for (const RunInfo& run : OpenJournal(path)->ListRuns()) ids.push_back(run.id);
+        return ids;
+    };
+    {
+        JournalWriter writer(path, limits);
+        for (int run = 0; run < 4; ++run) {
+            writer.BeginRun(Settings(1.0));
+            AddPoints(writer, 0, 3, 1.0, 0.0);
+            writer.EndRun(RunEnd::Stopped);
+        }
+        writer.Flush();
+        EXPECT_EQ(writer.TakeNotice(), JournalNotice::KeptForDelivery);
+        EXPECT_EQ(writer.TakeNotice(), JournalNotice::None);
+    }
+    EXPECT_EQ(runIds(), (std::vector<std::int64_t>{1, 2, 3, 4}));
+    std::string error;
+    auto deliverer = RunJournal::OpenToDeliver(path, &error);
+    ASSERT_TRUE(deliverer) << error;
+    ASSERT_EQ(deliverer->UndeliveredRuns().size(), 4u);
+    // Run 1 whole, run 2 with an ending the database does not have yet, run 3 short of its last point.
+    ASSERT_TRUE(deliverer->MarkDelivered(1, DeliveryMark{3, 3, RunEnd::Stopped}, &error)) << error;
+    ASSERT_TRUE(deliverer->MarkDelivered(2, DeliveryMark{3, 3, RunEnd::Open}, &error)) << error;
+    ASSERT_TRUE(deliverer->MarkDelivered(3, DeliveryMark{2, 2, RunEnd::Stopped}, &error)) << error;
+    const std::vector<RunInfo> runs = deliverer->ListRuns();
+    EXPECT_TRUE(runs[0].deliveredWhole);
+    EXPECT_FALSE(runs[1].deliveredWhole);
+    EXPECT_FALSE(runs[2].deliveredWhole);
+    EXPECT_EQ(runs[2].deliveredPoints, 2);
+    EXPECT_EQ(runs[3].deliveredPoints, -1);
+    EXPECT_EQ(deliverer->UndeliveredRuns().size(), 3u);
+    {
+        JournalWriter writer(path, limits);
+        writer.BeginRun(Settings(1.0));
+        writer.EndRun(RunEnd::Stopped);
+        writer.Flush();
+    }
+    EXPECT_EQ(runIds(), (std::vector<std::int64_t>{2, 3, 4, 5}));
+    EXPECT_EQ(QueryCount(path, "SELECT COUNT(*) FROM delivery WHERE run NOT IN (SELECT id FROM run)"), 0);
+}
+
 TEST_F(JournalTest, SizeLimitKeepsTheFileBounded) {
     constexpr std::int64_t kLimit = 256 * 1024;
     constexpr int kPointsPerRun = 2000;  // about 200 KB each
@@ -1017,6 +1064,8 @@ INSERT INTO point(run, idx, time, v0) VALUES(1, 0, 0.0, 1.5), (1, 1, 1.0, 2.5);
         writer.EndRun(RunEnd::Stopped);
     }
     EXPECT_EQ(OpenJournal(path)->ListRuns().size(), 3u);
+    // Every run, the old ones too, has its own name for a central database.
+    EXPECT_EQ(QueryCount(path, "SELECT COUNT(DISTINCT uid) FROM run WHERE length(uid) = 36"), 3);
 }
 
 // Readers open the journal only to read: a missing one is not created, and a journal on a read-only
