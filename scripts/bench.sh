@@ -12,9 +12,9 @@ rounds=${1:-5}
 "$top/scripts/setup.sh"
 "$top/scripts/configure.sh" "$build"
 cmake --build "$build" --target graph_bench csv_bench form_tick_bench startup_bench recover_bench tick_bench \
-  journal_bench event_loop_latency_bench capi_bench delivery_bench zor zor-cli
+  journal_bench event_loop_latency_bench capi_bench delivery_bench review_bench zor zor-cli
 status=0
-for program in graph_bench csv_bench form_tick_bench startup_bench recover_bench capi_bench delivery_bench; do
+for program in graph_bench csv_bench form_tick_bench startup_bench recover_bench capi_bench delivery_bench review_bench; do
   echo "== $program"
   "$build/bench/$program" --rounds="$rounds" || status=$?
 done

@@ -10,6 +10,7 @@ namespace zor {
 void PointBlocks::Rebuild(const double* values, int count) {
     ++m_generation;
     std::fill_n(m_made.begin(), WholeBlocks(), static_cast<unsigned char>(0));
+    m_madeBlocks = 0;
     m_count = 0;
     Extend(values, count);
 }
@@ -38,6 +39,8 @@ void PointBlocks::Extend(const double* values, int count) {
 // it may be.
 void PointBlocks::Summarise(const double* values, std::int64_t first, std::int64_t end) {
     const std::int64_t blocks = WholeBlocks();
+    // Once every block is made, which a review of a finished record soon reaches, there is nothing to look at.
+    if (m_madeBlocks == blocks) return;
     first = std::max<std::int64_t>(first, 0) / 4 * 4;
     end = std::min((end + 3) / 4 * 4, blocks);
     for (std::int64_t b = first; b < end;) {
@@ -51,6 +54,7 @@ void PointBlocks::Summarise(const double* values, std::int64_t first, std::int64
         RangesOfBlocks(values + b * kBlockPoints, runEnd - b, kBlockPoints, m_low.data() + at, m_high.data() + at,
                        m_special.data() + at);
         std::fill(m_made.begin() + b, m_made.begin() + runEnd, static_cast<unsigned char>(1));
+        m_madeBlocks += runEnd - b;
         b = runEnd;
     }
 }

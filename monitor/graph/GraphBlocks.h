@@ -110,7 +110,8 @@ private:
     std::vector<double> m_high;
     std::vector<unsigned char> m_special;
     std::vector<unsigned char> m_made;  // whether a block's summary is made; the four hold at least
-                                        // WholeBlocks() entries
+                                        // WholeBlocks() entries, and none is set beyond them
+    std::int64_t m_madeBlocks = 0;      // how many are set
     int m_count = 0;
     std::vector<ColumnEnds> m_columns;
     std::uint64_t m_generation = 1;

@@ -43,6 +43,9 @@ void PaintReview(QPainter& painter, QSize size, const ReviewPicture& picture);
 
 // The picture as an RGB32 image at device pixel ratio 1.
 QImage ReviewImage(QSize size, const ReviewPicture& picture);
+// The same into image, which is made anew only when its size differs: a window's frames reuse one image
+// instead of mapping and clearing fresh memory for each.
+void DrawReviewImage(QImage& image, QSize size, const ReviewPicture& picture);
 
 // Writes the picture as a PNG or an SVG file (by the name's ending, .svg or anything else for PNG).
 // False with the reason in *problem.

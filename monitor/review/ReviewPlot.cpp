@@ -30,7 +30,7 @@ void ReviewPlot::Redraw() {
     if (m_picture.main == nullptr) {
         m_image = QImage();
     } else {
-        m_image = ReviewImage(size(), m_picture);
+        DrawReviewImage(m_image, size(), m_picture);
     }
     update();
 }

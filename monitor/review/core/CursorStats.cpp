@@ -1,7 +1,8 @@
 #include "CursorStats.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace zor::review {
@@ -9,30 +10,49 @@ namespace {
 
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
-// Four lanes of sums side by side, so that one pass runs at the speed of the loads rather than of one
-// chain of additions. The squares are of the distance from a shift (the first value present), so that a
-// small spread on a large current keeps its digits.
-struct Lanes {
-    double sum[4] = {};
-    double squares[4] = {};
-    double low[4];
-    double high[4];
-    std::int64_t present[4] = {};
+// Four lanes of sums side by side: two pairs in the compiler's vector type of two doubles (one SSE2 or
+// NEON register), so that one pass runs at the speed of the loads rather than of one chain of
+// additions. No branch: a missing point adds nothing, and the comparisons, false for a not-a-number, keep
+// the extremes as they were. The squares are of the distance from a shift (the first value present), so
+// that a small spread on a large current keeps its digits.
+using Two = double __attribute__((vector_size(16)));
+using TwoCounts = std::int64_t __attribute__((vector_size(16)));
 
-    Lanes() {
-        for (int i = 0; i < 4; ++i) {
-            low[i] = std::numeric_limits<double>::infinity();
-            high[i] = -std::numeric_limits<double>::infinity();
-        }
+struct Pair {
+    Two sum = {};
+    Two squares = {};
+    Two low;
+    Two high;
+    TwoCounts present = {};  // minus the count: a true comparison is -1 in each lane
+
+    Pair() {
+        constexpr double kInfinity = std::numeric_limits<double>::infinity();
+        low = Two{kInfinity, kInfinity};
+        high = -low;
     }
-    void Add(int lane, double v, double shift) {
-        if (v != v) return;
-        const double d = v - shift;
-        sum[lane] += d;
-        squares[lane] += d * d;
-        low[lane] = v < low[lane] ? v : low[lane];
-        high[lane] = v > high[lane] ? v : high[lane];
-        ++present[lane];
+    void Add(Two v, Two shift) {
+        const TwoCounts here = v == v;
+        const Two d = here ? v - shift : Two{};
+        sum += d;
+        squares += d * d;
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+        present += here;
+    }
+};
+
+struct Lanes {
+    Pair pairs[2];
+    Two shift;
+
+    explicit Lanes(double shiftBy) : shift{shiftBy, shiftBy} {}
+    void Add(const double* four) {
+        Two a;
+        Two b;
+        std::memcpy(&a, four, sizeof a);
+        std::memcpy(&b, four + 2, sizeof b);
+        pairs[0].Add(a, shift);
+        pairs[1].Add(b, shift);
     }
 };
 
@@ -61,22 +81,25 @@ OutputStats StatsBetween(const double* values, std::int64_t first, std::int64_t 
             break;
         }
     }
-    Lanes lanes;
+    Lanes lanes(shift);
     std::int64_t k = first;
-    for (; k + 4 <= last + 1; k += 4) {
-        for (int lane = 0; lane < 4; ++lane) lanes.Add(lane, values[k + lane], shift);
-    }
-    for (; k <= last; ++k) lanes.Add(0, values[k], shift);
+    for (; k + 4 <= last + 1; k += 4) lanes.Add(values + k);
+    constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+    double tail[4] = {kNan, kNan, kNan, kNan};
+    for (int lane = 0; k <= last; ++k, ++lane) tail[lane] = values[k];
+    lanes.Add(tail);
     double sum = 0.0;
     double squares = 0.0;
     double low = std::numeric_limits<double>::infinity();
     double high = -std::numeric_limits<double>::infinity();
-    for (int lane = 0; lane < 4; ++lane) {
-        sum += lanes.sum[lane];
-        squares += lanes.squares[lane];
-        low = lanes.low[lane] < low ? lanes.low[lane] : low;
-        high = lanes.high[lane] > high ? lanes.high[lane] : high;
-        stats.points += lanes.present[lane];
+    for (const Pair& pair : lanes.pairs) {
+        for (int lane = 0; lane < 2; ++lane) {
+            sum += pair.sum[lane];
+            squares += pair.squares[lane];
+            low = pair.low[lane] < low ? pair.low[lane] : low;
+            high = pair.high[lane] > high ? pair.high[lane] : high;
+            stats.points -= pair.present[lane];
+        }
     }
     if (stats.points == 0) {
         stats.mean = stats.minimum = stats.maximum = stats.deviation = kNone;

@@ -36,13 +36,27 @@ void ShapeTrace(SummarisedSeries& record, int ch, double from, double to, int wi
     }
     const double* values = series.values[ch];
     shape.columns.reserve(static_cast<std::size_t>(width));
+    // Where a column covers many blocks, its edges move back to the start of their block, less than a
+    // block's time: every point still lies in exactly one column, and the columns' ranges come from the
+    // summaries alone instead of reading the points at both ends of each.
+    constexpr std::int64_t kBlock = PointBlocks::kBlockPoints;
+    const bool onBlocks = end - begin >= static_cast<std::int64_t>(width) * kBlock * kBlocksForAlignedColumns;
+    // The columns' first and last points are read in a loop of their own: far apart in memory, each is a
+    // cache miss, and only a loop this small lets the processor wait for many of them at once.
+    shape.ends.clear();
     std::int64_t columnBegin = begin;
     for (int c = 0; c < width && columnBegin < end; ++c) {
-        const std::int64_t columnEnd =
-            c + 1 < width ? std::min(series.FirstAtOrAfter(from + (c + 1) * columnTime), end) : end;
+        std::int64_t columnEnd = c + 1 < width ? std::min(series.FirstAtOrAfter(from + (c + 1) * columnTime), end) : end;
+        if (onBlocks && columnEnd < end) columnEnd -= columnEnd % kBlock;
         if (columnEnd <= columnBegin) continue;
-        shape.columns.push_back({c, values[columnBegin], values[columnEnd - 1], record.RangeOf(ch, columnBegin, columnEnd)});
+        shape.columns.push_back({c, values[columnBegin], values[columnEnd - 1], {}});
+        shape.ends.push_back(columnEnd);
         columnBegin = columnEnd;
+    }
+    columnBegin = begin;
+    for (std::size_t i = 0; i < shape.columns.size(); ++i) {
+        shape.columns[i].range = record.RangeOf(ch, columnBegin, shape.ends[i]);
+        columnBegin = shape.ends[i];
     }
     if (begin > 0) {
         shape.hasBefore = true;

@@ -29,11 +29,15 @@ struct TraceShape {
     bool byPoint = false;             // points: every point shown, and one beyond each edge
     std::vector<TracePoint> points;
     std::vector<TraceColumn> columns;  // otherwise: the columns that hold points, in order
+    std::vector<std::int64_t> ends;    // each column's end (one past its last point)
     bool hasBefore = false;           // columns: the points just beyond the edges, which the trace runs to
     bool hasAfter = false;
     TracePoint before;
     TracePoint after;
 };
+
+// Columns that cover at least this many blocks of points start and end on a block's edge.
+inline constexpr int kBlocksForAlignedColumns = 8;
 
 // Points shown one by one while each has at least this many columns to itself.
 inline constexpr double kColumnsPerPoint = 2.0;
