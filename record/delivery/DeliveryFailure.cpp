@@ -1,5 +1,7 @@
 #include "DeliveryFailure.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -49,19 +51,23 @@ constexpr std::array<StateKind, 8> kStateKinds{{
 
 }  // namespace
 
+// In the operator's language: the sentence goes to the status bar and to zor-cli's lines as it is.
 std::string DeliveryFailure::Sentence() const {
-    const std::string why = detail.empty() ? std::string() : " (" + detail + ")";
+    const auto said = [this](const char* text) {
+        const std::string sentence = QCoreApplication::translate("Delivery", text).toStdString();
+        return detail.empty() ? sentence : sentence + " (" + detail + ")";
+    };
     switch (kind) {
     case FailureKind::None: return {};
-    case FailureKind::BadConnectionString: return "the database's connection string is not understood" + why;
-    case FailureKind::Unreachable: return "the database server cannot be reached" + why;
-    case FailureKind::LoginRefused: return "the database server refused the login" + why;
-    case FailureKind::NoRights: return "the database user lacks the rights to create or write the tables" + why;
-    case FailureKind::ServerFull: return "the database server's disk is full" + why;
-    case FailureKind::ConnectionLost: return "the connection to the database server was lost" + why;
-    case FailureKind::NewerSchema: return "the database was set up by a newer version of the program" + why;
-    case FailureKind::Journal: return "the run journal cannot be read or marked" + why;
-    case FailureKind::Server: return "the database server refused the delivery" + why;
+    case FailureKind::BadConnectionString: return said("the database's connection string is not understood");
+    case FailureKind::Unreachable: return said("the database server cannot be reached");
+    case FailureKind::LoginRefused: return said("the database server refused the login");
+    case FailureKind::NoRights: return said("the database user lacks the rights to create or write the tables");
+    case FailureKind::ServerFull: return said("the database server's disk is full");
+    case FailureKind::ConnectionLost: return said("the connection to the database server was lost");
+    case FailureKind::NewerSchema: return said("the database was set up by a newer version of the program");
+    case FailureKind::Journal: return said("the run journal cannot be read or marked");
+    case FailureKind::Server: return said("the database server refused the delivery");
     }
     return {};
 }

@@ -500,6 +500,10 @@ and a new run journal was started.</source>
         <source>The run journal cannot be written now; the measurement goes on, and its points go to the journal once it can be written again.</source>
         <translation>測定ジャーナルに今は書き込めません。測定は続き、書き込めるようになった時点でその点をジャーナルに書き込みます。</translation>
     </message>
+    <message>
+        <source>The run journal is over its limits: runs the database does not hold whole yet are kept until they are delivered.</source>
+        <translation>測定ジャーナルが上限を超えています: データベースにまだすべて届いていない測定は、送信が終わるまで保存されます。</translation>
+    </message>
 </context>
 <context>
     <name>TestZorViewForm</name>
@@ -954,6 +958,86 @@ t</source>
         <source>Display program version information and exit</source>
         <translation>バージョン情報を表示して終了します</translation>
     </message>
+    <message>
+        <source>the run journal %1 is over its limits (Journal/MaxRuns, Journal/MaxMegabytes): runs the database does not hold whole yet are kept until they are delivered (zor-cli sync)</source>
+        <translation>測定ジャーナル %1 が上限 (Journal/MaxRuns, Journal/MaxMegabytes) を超えています: データベースにまだすべて届いていない測定は、送信が終わるまで保存されます (zor-cli sync)</translation>
+    </message>
+    <message>
+        <source>delivery to the database is behind: %1; trying again in %2 s (the run journal keeps every point meanwhile)</source>
+        <translation>データベースへの送信が遅れています: %1。%2 秒後に再試行します (その間もすべての測定点は測定ジャーナルに保存されます)</translation>
+    </message>
+    <message>
+        <source>delivery to the database caught up</source>
+        <translation>データベースへの送信が追いつきました</translation>
+    </message>
+    <message>
+        <source>the profile&apos;s database (Delivery/Database) is not used: %1</source>
+        <translation>プロファイルのデータベース (Delivery/Database) は使いません: %1</translation>
+    </message>
+    <message>
+        <source>delivery to the database is off: the bench&apos;s id cannot be kept: %1</source>
+        <translation>データベースへの送信は行いません: 測定台の ID を保存できません: %1</translation>
+    </message>
+    <message>
+        <source>the run is not yet in the database: it waits in the run journal for the next delivery (zor-cli sync, or the next run)</source>
+        <translation>測定はまだデータベースに届いていません: 次の送信 (zor-cli sync または次の測定) まで測定ジャーナルで待ちます</translation>
+    </message>
+    <message>
+        <source>the database holds the run whole (%1 points, %2)</source>
+        <translation>データベースに測定がすべて届いています (%1 点, %2)</translation>
+    </message>
+    <message>
+        <source>the database holds %1 points; the run goes on</source>
+        <translation>データベースに %1 点が届いています。測定は続いています</translation>
+    </message>
+    <message>
+        <source>run %1: %2 points delivered; %3</source>
+        <translation>測定 %1: %2 点を送信しました。%3</translation>
+    </message>
+    <message>
+        <source>--database: the connection string is not understood (%1)</source>
+        <translation>--database: 接続文字列を解釈できません (%1)</translation>
+    </message>
+    <message>
+        <source>--remember: not kept in the profile: %1</source>
+        <translation>--remember: プロファイルに保存しませんでした: %1</translation>
+    </message>
+    <message>
+        <source>a password on the command line can be seen by other users of this machine; ~/.pgpass (mode 0600) or PGPASSWORD keep it better</source>
+        <translation>コマンドラインのパスワードはこのマシンの他の利用者から見えます。~/.pgpass (モード 0600) または PGPASSWORD を使ってください</translation>
+    </message>
+    <message>
+        <source>no database: give --database CONNINFO, or set Delivery/Database in the profile</source>
+        <translation>データベースがありません: --database CONNINFO を指定するか、プロファイルに Delivery/Database を設定してください</translation>
+    </message>
+    <message>
+        <source>nothing to deliver: there is no run journal yet</source>
+        <translation>送信するものはありません: 測定ジャーナルはまだありません</translation>
+    </message>
+    <message>
+        <source>delivery to %1 failed: %2; %3 runs wait for delivery, kept in the run journal</source>
+        <translation>%1 への送信に失敗しました: %2。%3 件の測定が送信を待っており、測定ジャーナルに保存されています</translation>
+    </message>
+    <message>
+        <source>every run is in the database already (%1)</source>
+        <translation>すべての測定はすでにデータベースにあります (%1)</translation>
+    </message>
+    <message>
+        <source>delivered %1 runs, %2 points, to %3</source>
+        <translation>%1 件の測定、%2 点を %3 に送信しました</translation>
+    </message>
+    <message>
+        <source>Deliver every run the central PostgreSQL database does not hold whole yet.</source>
+        <translation>中央の PostgreSQL データベースにまだすべて届いていない測定をすべて送信します。</translation>
+    </message>
+    <message>
+        <source>libpq connection string (host=... dbname=... user=...; no password: libpq reads ~/.pgpass or PGPASSWORD). Default: Delivery/Database in the profile.</source>
+        <translation>libpq の接続文字列 (host=... dbname=... user=...。パスワードは含めません: libpq が ~/.pgpass または PGPASSWORD から読みます)。既定: プロファイルの Delivery/Database。</translation>
+    </message>
+    <message>
+        <source>Keep --database in the profile, for background delivery by Zor and measure.</source>
+        <translation>--database をプロファイルに保存し、Zor と measure がバックグラウンドで送信するようにします。</translation>
+    </message>
 </context>
 <context>
     <name>WorkProgress</name>
@@ -1276,6 +1360,61 @@ t</source>
     <message>
         <source>Zor Review</source>
         <translation>Zor レビュー</translation>
+    </message>
+</context>
+<context>
+    <name>Delivery</name>
+    <message>
+        <source>Delivery to the database is off: %1.</source>
+        <translation>データベースへの送信は行いません: %1。</translation>
+    </message>
+    <message>
+        <source>Delivery to the database is off: the bench&apos;s id cannot be kept (%1).</source>
+        <translation>データベースへの送信は行いません: 測定台の ID を保存できません (%1)。</translation>
+    </message>
+    <message>
+        <source>Delivery to the database is behind: %1; trying again in %2 s. The run journal keeps every point meanwhile.</source>
+        <translation>データベースへの送信が遅れています: %1。%2 秒後に再試行します。その間もすべての測定点は測定ジャーナルに保存されます。</translation>
+    </message>
+    <message>
+        <source>Delivery to the database caught up.</source>
+        <translation>データベースへの送信が追いつきました。</translation>
+    </message>
+    <message>
+        <source>the database&apos;s connection string is not understood</source>
+        <translation>データベースの接続文字列を解釈できません</translation>
+    </message>
+    <message>
+        <source>the database server cannot be reached</source>
+        <translation>データベースサーバーに接続できません</translation>
+    </message>
+    <message>
+        <source>the database server refused the login</source>
+        <translation>データベースサーバーがログインを拒否しました</translation>
+    </message>
+    <message>
+        <source>the database user lacks the rights to create or write the tables</source>
+        <translation>データベースのユーザーにテーブルを作成または書き込む権限がありません</translation>
+    </message>
+    <message>
+        <source>the database server&apos;s disk is full</source>
+        <translation>データベースサーバーのディスクがいっぱいです</translation>
+    </message>
+    <message>
+        <source>the connection to the database server was lost</source>
+        <translation>データベースサーバーとの接続が切れました</translation>
+    </message>
+    <message>
+        <source>the database was set up by a newer version of the program</source>
+        <translation>データベースはこのプログラムの新しいバージョンで作成されています</translation>
+    </message>
+    <message>
+        <source>the run journal cannot be read or marked</source>
+        <translation>測定ジャーナルを読み取れないか、記録できません</translation>
+    </message>
+    <message>
+        <source>the database server refused the delivery</source>
+        <translation>データベースサーバーが送信を拒否しました</translation>
     </message>
 </context>
 </TS>
