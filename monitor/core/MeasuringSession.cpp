@@ -21,10 +21,7 @@ bool LimitReached(const SessionSettings& settings, long long ticks, int points,
 }  // namespace
 
 MeasuringSession::MeasuringSession(MeasuringDevices& devices, MonitorState& state, CTestZorDoc& doc)
-    : m_devices(devices), m_state(state), m_doc(doc) {
-    // The record file says what the modules measured with: their control voltages as Start reads them.
-    m_devices.cycle.SetRecordReadVoltages(true);
-}
+    : m_devices(devices), m_state(state), m_doc(doc) {}
 
 MeasuringSession::~MeasuringSession() {
     m_lanes.Finish(nullptr);
