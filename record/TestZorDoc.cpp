@@ -220,6 +220,12 @@ zor::RecordFileStatus CTestZorDoc::LoadInto(QIODevice& device, zor::RecordFileSe
     settings->count = header.count;
     double* const values = into(*settings);
     if (values == nullptr) return zor::RecordFileStatus::Cancelled;
+    // Channels that lie one after another in the caller's memory, as in the file, come in one read.
+    if (stride == static_cast<std::size_t>(header.count) && header.count > 0) {
+        if (!HoldsValues(device, header.count)) return zor::RecordFileStatus::BadFormat;
+        return zor::le::ReadDoubles(device, values, kChannels * header.count) ? zor::RecordFileStatus::Ok
+                                                                               : ValuesMissing(device);
+    }
     return ValuesInSteps(device, header.count, {}, [&](int ch, int offset, int stepCount) {
         return zor::le::ReadDoubles(device, values + stride * ch + offset, stepCount);
     });
