@@ -27,6 +27,18 @@ void ReviewRecord::TakeValues(std::unique_ptr<CTestZorDoc> doc, const bool (&pre
     data.Resummarise();
 }
 
+void ReviewRecord::PointAtValuesToCome(const CTestZorDoc& doc, int count) {
+    data.series = {};
+    data.series.count = count;
+    for (int ch = 0; ch < kChannelCount; ++ch) data.series.values[ch] = doc.m_dValue[ch];
+    data.Resummarise();
+}
+
+void ReviewRecord::AdoptLoaded(std::unique_ptr<CTestZorDoc> doc) {
+    m_doc = std::move(doc);
+    data.series.interval = m_doc->m_dInterval;
+}
+
 void ReviewRecord::TakeCopies(std::vector<double> (&values)[kChannelCount], int count, double interval) {
     data.series = {};
     data.series.count = count;
@@ -47,8 +59,26 @@ std::unique_ptr<ReviewRecord> LoadReviewFile(const std::filesystem::path& path, 
         return nullptr;
     }
     std::error_code reason;
+    auto record = std::make_unique<ReviewRecord>();
+    // The summaries are made step by step as the load brings the values in, while each step is still in the
+    // processor's cache: made after the load, they would read the whole record from memory once more.
+    int count = -1;
+    std::int64_t summarised = 0;
+    const StepProgress summarising = [&](std::int64_t done, std::int64_t total) {
+        if (count < 0) {
+            count = static_cast<int>(total / kChannelCount);
+            record->PointAtValuesToCome(*doc, count);
+        }
+        while (count > 0 && summarised < done) {
+            const std::int64_t ch = summarised / count;
+            const std::int64_t end = std::min(done, (ch + 1) * count);
+            record->data.RangeOf(static_cast<int>(ch), summarised - ch * count, end - ch * count);
+            summarised = end;
+        }
+        return !progress || progress(done, total);
+    };
     // The record is the review's alone, so a failed load may leave it part-filled: it is thrown away.
-    const RecordFileStatus status = LoadRecordFile(*doc, path, &reason, progress, LoadTarget::ScratchValues);
+    const RecordFileStatus status = LoadRecordFile(*doc, path, &reason, summarising, LoadTarget::ScratchValues);
     if (loaded != nullptr) *loaded = status;
     if (why != nullptr) *why = reason;
     if (status != RecordFileStatus::Ok) {
@@ -56,10 +86,13 @@ std::unique_ptr<ReviewRecord> LoadReviewFile(const std::filesystem::path& path, 
                                                          : RecordFileMessage(status, RecordPathText(path), true, reason);
         return nullptr;
     }
-    auto record = std::make_unique<ReviewRecord>();
-    bool all[kChannelCount];
-    std::fill(std::begin(all), std::end(all), true);
-    record->TakeValues(std::move(doc), all);
+    if (count == doc->m_nCount) {
+        record->AdoptLoaded(std::move(doc));
+    } else {
+        bool all[kChannelCount];
+        std::fill(std::begin(all), std::end(all), true);
+        record->TakeValues(std::move(doc), all);
+    }
     // The summaries made here are the ones the first picture reads.
     for (int ch = 0; ch < kChannelCount; ++ch) {
         const ValueRange range = record->data.RangeOf(ch, 0, record->data.series.count);

@@ -32,6 +32,10 @@ public:
 
     // The record's outputs in the window's own copy of the values (a snapshot or a finished load).
     void TakeValues(std::unique_ptr<CTestZorDoc> doc, const bool (&present)[kChannelCount]);
+    // For a load that summarises its values as they arrive: the series points at doc's values for count
+    // points before they are read, and the record takes doc once they are, with the summaries made.
+    void PointAtValuesToCome(const CTestZorDoc& doc, int count);
+    void AdoptLoaded(std::unique_ptr<CTestZorDoc> doc);
     void TakeCopies(std::vector<double> (&values)[kChannelCount], int count, double interval);
     const CTestZorDoc* Doc() const { return m_doc.get(); }
 
