@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "JournalWriter.h"
+#include "JournalRun.h"
 #include "PgTestServer.h"
 #include "RoundReport.h"
 #include "RunJournal.h"
@@ -43,22 +43,7 @@ std::string Number(double value) {
     return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-bool WriteJournal() {
-    zor::JournalWriter writer(JournalPath());
-    zor::RunSettings run;
-    run.interval = 0.1;
-    for (int ch = 0; ch < zor::kJournalChannels; ++ch) run.present[ch] = true;
-    writer.BeginRun(run);
-    double values[zor::kJournalChannels];
-    for (int index = 0; index < kRunPoints; ++index) {
-        for (int ch = 0; ch < zor::kJournalChannels; ++ch) values[ch] = ValueOf(ch, index);
-        writer.AddPoint(index, index * 0.1, values);
-        if ((index + 1) % 4096 == 0) writer.Flush();
-    }
-    writer.EndRun(zor::RunEnd::Stopped);
-    writer.Flush();
-    return writer.DroppedPoints() == 0;
-}
+bool WriteJournal() { return zor::bench::WriteJournalRun(JournalPath(), kRunPoints, ValueOf); }
 
 // The same rows as CSV, every number with the digits that give its bits back.
 bool WriteCsv(const std::string& uid) {

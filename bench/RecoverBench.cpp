@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "FileWrites.h"
-#include "JournalWriter.h"
+#include "JournalRun.h"
 #include "RecordFile.h"
 #include "RoundReport.h"
 #include "RunJournal.h"
@@ -45,23 +45,7 @@ const fs::path& Folder() {
 // The journal of zor-cli and Zor under the bench's own state folder, holding run 1.
 fs::path JournalPath() { return Folder() / "state" / "Zor" / "journal.sqlite3"; }
 
-bool WriteJournal() {
-    fs::create_directories(JournalPath().parent_path());
-    zor::JournalWriter writer(JournalPath());
-    zor::RunSettings run;
-    run.interval = 0.1;
-    for (int ch = 0; ch < zor::kJournalChannels; ++ch) run.present[ch] = true;
-    writer.BeginRun(run);
-    double values[zor::kJournalChannels];
-    for (int index = 0; index < kRunPoints; ++index) {
-        for (int ch = 0; ch < zor::kJournalChannels; ++ch) values[ch] = ValueOf(ch, index);
-        writer.AddPoint(index, index * 0.1, values);
-        if ((index + 1) % 4096 == 0) writer.Flush();  // the queue is never overrun
-    }
-    writer.EndRun(zor::RunEnd::Stopped);
-    writer.Flush();
-    return writer.DroppedPoints() == 0;
-}
+bool WriteJournal() { return zor::bench::WriteJournalRun(JournalPath(), kRunPoints, ValueOf); }
 
 int RecoverCommand(const fs::path& output) {
     return zor::bench::RunProgram({ZOR_CLI_PROGRAM, "recover", "1", "-o", output.string()});

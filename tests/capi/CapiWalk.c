@@ -10,29 +10,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "CapiCheck.h"
 #include "zor.h"
-
-static int g_failures = 0;
-
-#define CHECK(condition)                                                                  \
-    do {                                                                                  \
-        if (!(condition)) {                                                               \
-            fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition);       \
-            ++g_failures;                                                                 \
-        }                                                                                 \
-    } while (0)
-
-#define CHECK_OK(call)                                                                    \
-    do {                                                                                  \
-        const int status_ = (call);                                                       \
-        if (status_ != ZOR_OK) {                                                          \
-            char message_[256];                                                           \
-            zor_last_error_message(message_, sizeof message_);                            \
-            fprintf(stderr, "%s:%d: %s gave %s (%s)\n", __FILE__, __LINE__, #call,        \
-                    zor_status_name(status_), message_);                                  \
-            ++g_failures;                                                                 \
-        }                                                                                 \
-    } while (0)
 
 enum { kPoints = 1000 };
 
