@@ -1,6 +1,7 @@
 #include "ConnectionText.h"
 
-#include <libpq-fe.h>
+#include "LibPq.h"
+
 
 #include <cstring>
 
@@ -30,14 +31,20 @@ std::string FirstLine(const char* message) {
 
 ConnectionText ReadConnectionText(const std::string& conninfo) {
     ConnectionText text;
+    std::string unloaded;
+    const LibPq* pq = LoadLibPq(&unloaded);
     char* problem = nullptr;
-    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &problem);
+    PQconninfoOption* options = pq != nullptr ? pq->PQconninfoParse(conninfo.c_str(), &problem) : nullptr;
     if (options == nullptr) {
         // The parser's reason quotes the word it stopped at, which may be part of a password.
         text.hasPassword = conninfo.find("password") != std::string::npos || conninfo.find('@') != std::string::npos;
+        if (pq == nullptr) {
+            text.problem = "the database client library cannot be loaded (" + unloaded + ")";
+            return text;
+        }
         text.problem = text.hasPassword ? std::string("it is not a connection string libpq understands")
                                         : (problem ? FirstLine(problem) : std::string("out of memory"));
-        PQfreemem(problem);
+        pq->PQfreemem(problem);
         return text;
     }
     text.understood = true;
@@ -48,7 +55,7 @@ ConnectionText ReadConnectionText(const std::string& conninfo) {
         if (!text.shown.empty()) text.shown += ' ';
         text.shown += std::string(option->keyword) + '=' + (secret ? std::string("********") : QuotedValue(option->val));
     }
-    PQconninfoFree(options);
+    pq->PQconninfoFree(options);
     return text;
 }
 

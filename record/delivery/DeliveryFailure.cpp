@@ -68,6 +68,7 @@ std::string DeliveryFailure::Sentence() const {
     case FailureKind::NewerSchema: return said("the database was set up by a newer version of the program");
     case FailureKind::Journal: return said("the run journal cannot be read or marked");
     case FailureKind::Server: return said("the database server refused the delivery");
+    case FailureKind::NoClientLibrary: return said("the database client library (libpq) cannot be loaded");
     }
     return {};
 }

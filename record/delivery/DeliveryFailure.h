@@ -18,6 +18,7 @@ enum class FailureKind {
     NewerSchema,          // a newer program set up the database
     Journal,              // the run journal could not be read or marked
     Server,               // any other refusal of the server
+    NoClientLibrary,      // libpq cannot be loaded
 };
 
 struct DeliveryFailure {

@@ -1,6 +1,7 @@
 #include "PgSession.h"
 
-#include <libpq-fe.h>
+#include "LibPq.h"
+
 
 #include <charconv>
 #include <cmath>
@@ -12,7 +13,7 @@ namespace zor::delivery {
 namespace {
 
 struct ResultDeleter {
-    void operator()(PGresult* result) const { PQclear(result); }
+    void operator()(PGresult* result) const { Pq().PQclear(result); }
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
@@ -31,6 +32,8 @@ std::string FloatParam(double value) {
 PgSession::~PgSession() { Close(); }
 
 DeliveryFailure PgSession::Connect(const std::string& conninfo) {
+    std::string unloaded;
+    if (LoadLibPq(&unloaded) == nullptr) return {FailureKind::NoClientLibrary, unloaded};
     Close();
     // The connection string comes last: what the operator wrote wins over these defaults. The keep-alives
     // notice a server that vanished from the network instead of waiting on it for hours.
@@ -51,12 +54,13 @@ DeliveryFailure PgSession::Connect(const std::string& conninfo) {
     values.push_back(conninfo.c_str());
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    m_conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    m_conn = Pq().PQconnectdbParams(keys.data(), values.data(), 1);
     if (m_conn == nullptr) return {FailureKind::Unreachable, "out of memory"};
     // The server's notices would go to standard error, into zor-cli's output and past Zor's window.
-    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        const DeliveryFailure failure = ConnectionFailure(Text(PQerrorMessage(m_conn)), PQconnectionNeedsPassword(m_conn) != 0);
+    Pq().PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+    if (Pq().PQstatus(m_conn) != CONNECTION_OK) {
+        const DeliveryFailure failure =
+            ConnectionFailure(Text(Pq().PQerrorMessage(m_conn)), Pq().PQconnectionNeedsPassword(m_conn) != 0);
         Close();
         return failure;
     }
@@ -69,19 +73,19 @@ DeliveryFailure PgSession::Connect(const std::string& conninfo) {
     return {};
 }
 
-bool PgSession::Connected() const { return m_conn != nullptr && PQstatus(m_conn) == CONNECTION_OK; }
+bool PgSession::Connected() const { return m_conn != nullptr && Pq().PQstatus(m_conn) == CONNECTION_OK; }
 
 void PgSession::Close() {
-    if (m_conn != nullptr) PQfinish(m_conn);
+    if (m_conn != nullptr) Pq().PQfinish(m_conn);
     m_conn = nullptr;
 }
 
 DeliveryFailure PgSession::FailureOf(const char* what, PGresult* result) const {
-    const std::string state = result ? Text(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : std::string();
-    std::string message = result ? Text(PQresultErrorMessage(result)) : std::string();
-    if (message.empty()) message = Text(PQerrorMessage(m_conn));
+    const std::string state = result ? Text(Pq().PQresultErrorField(result, PG_DIAG_SQLSTATE)) : std::string();
+    std::string message = result ? Text(Pq().PQresultErrorMessage(result)) : std::string();
+    if (message.empty()) message = Text(Pq().PQerrorMessage(m_conn));
     if (message.empty()) message = what;
-    return CommandFailure(state, message, m_conn == nullptr || PQstatus(m_conn) != CONNECTION_OK);
+    return CommandFailure(state, message, m_conn == nullptr || Pq().PQstatus(m_conn) != CONNECTION_OK);
 }
 
 namespace {
@@ -90,7 +94,7 @@ Result Execute(PGconn* conn, const char* sql, const std::vector<Param>& params) 
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const Param& param : params) values.push_back(param ? param->c_str() : nullptr);
-    return Result(PQexecParams(conn, sql, static_cast<int>(params.size()), nullptr, values.data(), nullptr, nullptr, 0));
+    return Result(Pq().PQexecParams(conn, sql, static_cast<int>(params.size()), nullptr, values.data(), nullptr, nullptr, 0));
 }
 
 }  // namespace
@@ -98,15 +102,15 @@ Result Execute(PGconn* conn, const char* sql, const std::vector<Param>& params) 
 DeliveryFailure PgSession::Run(const char* sql, const std::vector<Param>& params) {
     if (!m_conn) return {FailureKind::ConnectionLost, "not connected"};
     const Result result = Execute(m_conn, sql, params);
-    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    const ExecStatusType status = result ? Pq().PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return {};
     return FailureOf(sql, result.get());
 }
 
 DeliveryFailure PgSession::RunScript(const char* sql) {
     if (!m_conn) return {FailureKind::ConnectionLost, "not connected"};
-    const Result result(PQexec(m_conn, sql));
-    if (result && PQresultStatus(result.get()) == PGRES_COMMAND_OK) return {};
+    const Result result(Pq().PQexec(m_conn, sql));
+    if (result && Pq().PQresultStatus(result.get()) == PGRES_COMMAND_OK) return {};
     return FailureOf(sql, result.get());
 }
 
@@ -114,30 +118,31 @@ DeliveryFailure PgSession::QueryText(const char* sql, const std::vector<Param>& 
     value->reset();
     if (!m_conn) return {FailureKind::ConnectionLost, "not connected"};
     const Result result = Execute(m_conn, sql, params);
-    if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK) return FailureOf(sql, result.get());
-    if (PQntuples(result.get()) > 0 && PQnfields(result.get()) > 0 && !PQgetisnull(result.get(), 0, 0)) {
-        *value = std::string(PQgetvalue(result.get(), 0, 0), static_cast<std::size_t>(PQgetlength(result.get(), 0, 0)));
+    if (!result || Pq().PQresultStatus(result.get()) != PGRES_TUPLES_OK) return FailureOf(sql, result.get());
+    if (Pq().PQntuples(result.get()) > 0 && Pq().PQnfields(result.get()) > 0 && !Pq().PQgetisnull(result.get(), 0, 0)) {
+        *value = std::string(Pq().PQgetvalue(result.get(), 0, 0),
+                             static_cast<std::size_t>(Pq().PQgetlength(result.get(), 0, 0)));
     }
     return {};
 }
 
 DeliveryFailure PgSession::Copy(const char* sql, const std::function<DeliveryFailure(const CopySink&)>& produce) {
     if (!m_conn) return {FailureKind::ConnectionLost, "not connected"};
-    Result start(PQexec(m_conn, sql));
-    if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) return FailureOf(sql, start.get());
+    Result start(Pq().PQexec(m_conn, sql));
+    if (!start || Pq().PQresultStatus(start.get()) != PGRES_COPY_IN) return FailureOf(sql, start.get());
     start.reset();
     bool sent = true;
     const CopySink sink = [&](std::string_view bytes) {
-        sent = PQputCopyData(m_conn, bytes.data(), static_cast<int>(bytes.size())) == 1;
+        sent = Pq().PQputCopyData(m_conn, bytes.data(), static_cast<int>(bytes.size())) == 1;
         return sent;
     };
     const DeliveryFailure produced = produce(sink);
     // A failure of our own ends the COPY with an error, so the server keeps none of its rows.
-    const int ended = produced || !sent ? PQputCopyEnd(m_conn, "the delivery stopped") : PQputCopyEnd(m_conn, nullptr);
+    const int ended = Pq().PQputCopyEnd(m_conn, produced || !sent ? "the delivery stopped" : nullptr);
     DeliveryFailure failure;
     // Every result of the COPY is read, so the connection is ready for the next command.
-    for (Result result(PQgetResult(m_conn)); result; result.reset(PQgetResult(m_conn))) {
-        if (!failure && PQresultStatus(result.get()) != PGRES_COMMAND_OK) failure = FailureOf(sql, result.get());
+    for (Result result(Pq().PQgetResult(m_conn)); result; result.reset(Pq().PQgetResult(m_conn))) {
+        if (!failure && Pq().PQresultStatus(result.get()) != PGRES_COMMAND_OK) failure = FailureOf(sql, result.get());
     }
     if (produced) return produced;
     if (!failure && (ended != 1 || !sent)) failure = FailureOf(sql, nullptr);

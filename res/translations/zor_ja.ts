@@ -1416,5 +1416,9 @@ t</source>
         <source>the database server refused the delivery</source>
         <translation>データベースサーバーが送信を拒否しました</translation>
     </message>
+    <message>
+        <source>the database client library (libpq) cannot be loaded</source>
+        <translation>データベースのクライアントライブラリ (libpq) を読み込めません</translation>
+    </message>
 </context>
 </TS>
