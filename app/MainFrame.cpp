@@ -1,22 +1,17 @@
 #include "MainFrame.h"
 
-#include <algorithm>
-
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QScreen>
 #include <QScrollArea>
-#include <QSettings>
 #include <QStatusBar>
 
-#include "Profile.h"
 #include "ProgramIcon.h"
+#include "WindowPlacement.h"
 
 namespace {
 
@@ -49,14 +44,6 @@ QString DroppedFile(const QMimeData* data) {
 
 bool IsDragEvent(QEvent::Type type) {
     return type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
-}
-
-// True when some part of rect lies on one of the screens now attached.
-bool OnSomeScreen(const QRect& rect) {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    return std::any_of(screens.begin(), screens.end(), [&rect](const QScreen* screen) {
-        return screen->geometry().intersects(rect);
-    });
 }
 
 }  // namespace
@@ -145,16 +132,9 @@ void CMainFrame::CreateStatusBar() {
 // screen; a rectangle on no screen at all (its monitor unplugged since, or no size) would open a window
 // nobody can see or reach, so the first run's placement is taken instead.
 void CMainFrame::LoadPlacement() {
-    QSettings profile(zor::kProfileOrganization, zor::kProfileApplication);
-    profile.beginGroup(QLatin1String(kPlacementGroup));
-    const int left = profile.value("left", kDefaultLeft).toInt();
-    const int right = profile.value("right", kDefaultRight).toInt();
-    const int top = profile.value("top", kDefaultTop).toInt();
-    const int bottom = profile.value("bottom", kDefaultBottom).toInt();
-    QRect placement(QPoint(left, top), QSize(right - left, bottom - top));
-    if (!OnSomeScreen(placement)) {
-        placement = QRect(QPoint(kDefaultLeft, kDefaultTop), QSize(kDefaultRight - kDefaultLeft, kDefaultBottom - kDefaultTop));
-    }
+    const QRect placement = zor::StoredPlacement(
+        QLatin1String(kPlacementGroup),
+        QRect(QPoint(kDefaultLeft, kDefaultTop), QSize(kDefaultRight - kDefaultLeft, kDefaultBottom - kDefaultTop)));
     move(placement.topLeft());
     resize(placement.size());
 }
@@ -189,12 +169,7 @@ bool CMainFrame::event(QEvent* event) {
 void CMainFrame::SavePlacement() {
     QRect normal(pos(), size());
     if (!IsNormal()) normal = QRect(normalGeometry().topLeft() - m_normalDecorations, normalGeometry().size());
-    QSettings profile(zor::kProfileOrganization, zor::kProfileApplication);
-    profile.beginGroup(QLatin1String(kPlacementGroup));
-    zor::WriteProfileValue(profile, QStringLiteral("left"), normal.left());
-    zor::WriteProfileValue(profile, QStringLiteral("right"), normal.left() + normal.width());
-    zor::WriteProfileValue(profile, QStringLiteral("top"), normal.top());
-    zor::WriteProfileValue(profile, QStringLiteral("bottom"), normal.top() + normal.height());
+    zor::StorePlacement(QLatin1String(kPlacementGroup), normal);
 }
 
 // A dropped file opens a record wherever on the window it lands: the edits would otherwise take the drop

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -15,8 +14,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
-#include <QScreen>
-#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -36,7 +33,7 @@
 #include "PlainMessageBox.h"
 #include "RecordFile.h"
 #include "SystemErrorText.h"
-#include "Profile.h"
+#include "WindowPlacement.h"
 #include "ReviewPlot.h"
 #include "WorkProgress.h"
 
@@ -58,12 +55,6 @@ QIcon SwatchOf(int ch) {
     QPixmap swatch(16, 4);
     swatch.fill(ChannelColour(kChannelColour[ch]));
     return QIcon(swatch);
-}
-
-bool OnSomeScreen(const QRect& rect) {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    return std::any_of(screens.begin(), screens.end(),
-                       [&rect](const QScreen* screen) { return screen->geometry().intersects(rect); });
 }
 
 }  // namespace
@@ -565,30 +556,17 @@ void ReviewWindow::dropEvent(QDropEvent* event) {
     }
 }
 
-// Placed as the main window is: the stored rectangle when some of it is on a screen, else the first run's.
+// Placed as the main window is; a rectangle too small to use (a profile edited by hand) is not taken either.
 void ReviewWindow::LoadPlacement() {
-    QSettings profile(kProfileOrganization, kProfileApplication);
-    profile.beginGroup(QLatin1String(kPlacementGroup));
-    const int left = profile.value("left", kDefaultPlacement.left()).toInt();
-    const int top = profile.value("top", kDefaultPlacement.top()).toInt();
-    const int right = profile.value("right", kDefaultPlacement.left() + kDefaultPlacement.width()).toInt();
-    const int bottom = profile.value("bottom", kDefaultPlacement.top() + kDefaultPlacement.height()).toInt();
-    QRect placement(QPoint(left, top), QSize(right - left, bottom - top));
-    if (!OnSomeScreen(placement) || placement.width() < 200 || placement.height() < 150) placement = kDefaultPlacement;
+    QRect placement = StoredPlacement(QLatin1String(kPlacementGroup), kDefaultPlacement);
+    if (placement.width() < 200 || placement.height() < 150) placement = kDefaultPlacement;
     move(placement.topLeft());
     resize(placement.size());
 }
 
 void ReviewWindow::SavePlacement() const {
     const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-    const QRect placement = normal ? QRect(pos(), size()) : normalGeometry();
-    QSettings profile(kProfileOrganization, kProfileApplication);
-    profile.beginGroup(QLatin1String(kPlacementGroup));
-    WriteProfileValue(profile, QStringLiteral("left"), placement.left());
-    WriteProfileValue(profile, QStringLiteral("top"), placement.top());
-    WriteProfileValue(profile, QStringLiteral("right"), placement.left() + placement.width());
-    WriteProfileValue(profile, QStringLiteral("bottom"), placement.top() + placement.height());
+    StorePlacement(QLatin1String(kPlacementGroup), normal ? QRect(pos(), size()) : normalGeometry());
 }
-
 
 }  // namespace zor::review
