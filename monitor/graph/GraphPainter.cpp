@@ -15,6 +15,7 @@
 #include "ClassicNumber.h"
 #include "GraphGeometry.h"
 #include "HugePageMemory.h"
+#include "PixelColumns.h"
 #include "TwoCores.h"
 
 namespace zor {
@@ -138,33 +139,6 @@ struct ChannelColumns {
     RowScale scale;
     PointBlocks* blocks = nullptr;
     std::vector<ColumnRows> columns;
-};
-
-// The image's memory, for the vertical lines of the columns. Qt rasterises a line pixel by pixel through
-// its span functions; a column's run of rows in one opaque colour is the same pixels written directly, at
-// a fraction of the cost (a full record's columns hold hundreds of thousands of them). The painter draws
-// into the same memory without any buffer of its own (no transform, clip or antialiasing on the traces),
-// so the order of drawing stays as it is.
-class PixelColumns {
-public:
-    explicit PixelColumns(QImage& image)
-        : m_bits(image.bits()), m_stride(image.bytesPerLine()), m_width(image.width()), m_height(image.height()) {}
-
-    // Rows top to bottom of column x, as far as they lie in the image (as Qt clips a line to it).
-    void Fill(int x, int top, int bottom, QRgb colour) const {
-        if (x < 0 || x >= m_width) return;
-        top = std::max(top, 0);
-        bottom = std::min(bottom, m_height - 1);
-        if (top > bottom) return;
-        uchar* pixel = m_bits + static_cast<qsizetype>(top) * m_stride + static_cast<qsizetype>(x) * 4;
-        for (int y = top; y <= bottom; ++y, pixel += m_stride) *reinterpret_cast<QRgb*>(pixel) = colour;
-    }
-
-private:
-    uchar* m_bits;
-    qsizetype m_stride;
-    int m_width;
-    int m_height;
 };
 
 // Whether the segment from column's last point to next's first lies wholly in the two columns' runs of

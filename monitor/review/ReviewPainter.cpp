@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "ChannelColours.h"
 #include "GraphPainter.h"
+#include "PixelColumns.h"
 #include "RecordFile.h"
 #include "SafeFile.h"
 #include "SystemErrorText.h"
@@ -148,45 +150,21 @@ void DrawValueAxis(Plot& plot) {
 
 bool Finite(double value) { return std::isfinite(value); }
 
-// A far-out trace's vertical runs written straight into an RGB32 image, as the form's graph does: Qt
-// rasterises a line pixel by pixel through its span functions, and a picture of a full record holds
-// thousands of runs of one opaque colour. Only for an image painted without a transform; a picture drawn
-// elsewhere (an SVG) keeps its lines.
-class ImageColumns {
-public:
-    ImageColumns(QPainter& painter, const QRect& clip) : m_clip(clip) {
-        QPaintDevice* device = painter.device();
-        if (device == nullptr || device->devType() != QInternal::Image || !painter.transform().isIdentity()) return;
-        auto* image = static_cast<QImage*>(device);
-        if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) return;
-        m_clip &= image->rect();
-        m_bits = image->bits();
-        m_stride = image->bytesPerLine();
-    }
-
-    bool Usable() const { return m_bits != nullptr; }
-
-    // Rows top to bottom (either order) of column x, as far as they lie in the clip.
-    void Fill(int x, int top, int bottom, QRgb colour) const {
-        if (top > bottom) std::swap(top, bottom);
-        if (x < m_clip.left() || x > m_clip.right()) return;
-        top = std::max(top, m_clip.top());
-        bottom = std::min(bottom, m_clip.bottom());
-        uchar* pixel = m_bits + static_cast<qsizetype>(top) * m_stride + static_cast<qsizetype>(x) * 4;
-        for (int y = top; y <= bottom; ++y, pixel += m_stride) *reinterpret_cast<QRgb*>(pixel) = colour;
-    }
-
-private:
-    QRect m_clip;
-    uchar* m_bits = nullptr;
-    qsizetype m_stride = 0;
-};
+// A far-out trace's vertical runs are written straight into an RGB32 image, as the form's graph does. Only
+// for an image painted without a transform; a picture drawn elsewhere (an SVG) keeps its lines.
+std::optional<PixelColumns> ImagePixels(QPainter& painter, const QRect& clip) {
+    QPaintDevice* device = painter.device();
+    if (device == nullptr || device->devType() != QInternal::Image || !painter.transform().isIdentity()) return {};
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) return {};
+    return PixelColumns(*image, clip);
+}
 
 int RowOf(double y) { return static_cast<int>(std::floor(y)); }
 
 // The columns of a far-out trace into an image: each column's run of rows filled directly, and of the
 // lines joining one column's last point to the next one's first only those that leave the two runs.
-void FillColumns(Plot& plot, const ImageColumns& pixels, const TraceShape& shape, std::vector<QLineF>& lines) {
+void FillColumns(Plot& plot, const PixelColumns& pixels, const TraceShape& shape, std::vector<QLineF>& lines) {
     const QRgb colour = plot.Painter().pen().color().rgb();
     double previousX = shape.hasBefore ? plot.ColumnX(shape.before.x) : 0.0;
     double previous = shape.hasBefore ? shape.before.value : std::nan("");
@@ -199,7 +177,7 @@ void FillColumns(Plot& plot, const ImageColumns& pixels, const TraceShape& shape
         if (column.range.HasFinite()) {
             top = RowOf(plot.Y(column.range.high));
             bottom = RowOf(plot.Y(column.range.low));
-            pixels.Fill(x, top, bottom, colour);
+            pixels.Fill(x, std::min(top, bottom), std::max(top, bottom), colour);
         }
         if (Finite(previous) && Finite(column.first)) {
             const double fromY = plot.Y(previous);
@@ -245,9 +223,9 @@ void DrawShape(Plot& plot, const TraceShape& shape, std::vector<QLineF>& lines) 
     }
     const std::vector<TraceColumn>& columns = shape.columns;
     if (columns.empty()) return;
-    const ImageColumns pixels(plot.Painter(), plot.Area());
-    if (pixels.Usable() && plot.Painter().pen().style() == Qt::SolidLine) {
-        FillColumns(plot, pixels, shape, lines);
+    const std::optional<PixelColumns> pixels = ImagePixels(plot.Painter(), plot.Area());
+    if (pixels && plot.Painter().pen().style() == Qt::SolidLine) {
+        FillColumns(plot, *pixels, shape, lines);
         return;
     }
     double previousX = shape.hasBefore ? plot.ColumnX(shape.before.x) : 0.0;
