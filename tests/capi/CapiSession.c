@@ -193,8 +193,8 @@ static void StoppedFromElsewhere(int by_signal) {
     CHECK_OK(zor_session_release(NULL));
 }
 
-/* The bench's module 0 is pulled out a second after the bench starts. */
-static void LostDevice(void) {
+/* A run at 0.1 s without the journal that only a device's end stops before 20 s; null when it did not start. */
+static zor_session* StartLongRun(void) {
     zor_session_settings settings;
     CHECK_OK(zor_session_settings_init(&settings));
     settings.interval = 0.1;
@@ -202,6 +202,12 @@ static void LostDevice(void) {
     settings.journal = 0;
     zor_session* session = NULL;
     CHECK_OK(zor_session_start(g_bench, &settings, &session));
+    return session;
+}
+
+/* The bench's module 0 is pulled out a second after the bench starts. */
+static void LostDevice(void) {
+    zor_session* session = StartLongRun();
     if (session == NULL) return;
     zor_point points[kMaxPoints];
     TakeAll(session, points, kMaxPoints);
@@ -214,14 +220,8 @@ static void LostDevice(void) {
 
 /* Every reply of the bench's board waits out its 10 s bound from 1.5 s on. */
 static void HungDevice(void) {
-    zor_session_settings settings;
-    CHECK_OK(zor_session_settings_init(&settings));
-    settings.interval = 0.1;
-    settings.time_limit = 20.0;
-    settings.journal = 0;
-    zor_session* session = NULL;
     const double started = Now();
-    CHECK_OK(zor_session_start(g_bench, &settings, &session));
+    zor_session* session = StartLongRun();
     if (session == NULL) return;
     double last = Now(), longest_gap = 0.0;
     int taken = 0, healthy = 1;
