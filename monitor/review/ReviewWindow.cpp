@@ -217,6 +217,7 @@ void ReviewWindow::CreateMenus() {
     AddAction(cursors, tr("Clear Cursors(&C)"), QKeySequence(Qt::Key_Escape), [this] {
         m_cursor[0].reset();
         m_cursor[1].reset();
+        UpdateStatistics();
         Redraw();
     });
 }
@@ -232,6 +233,7 @@ void ReviewWindow::CreateLegend(QWidget* strip) {
         entry->setFocusPolicy(Qt::TabFocus);
         connect(entry, &QCheckBox::toggled, this, [this, ch](bool shown) {
             m_picture.visible[ch] = shown;
+            UpdateStatistics();
             if (m_record) ShowSpan(m_picture.span);
         });
         layout->addWidget(entry);
@@ -252,6 +254,7 @@ void ReviewWindow::Take(std::unique_ptr<ReviewRecord> record) {
     m_cursor[1].reset();
     UpdateLegend();
     UpdateTitle();
+    UpdateStatistics();
     ShowSpan(FitAll(m_picture.span, m_record->data, m_picture.overlay, m_picture.visible));
 }
 
@@ -322,7 +325,6 @@ void ReviewWindow::Redraw() {
         if (cursor.set) cursor.time = m_record->data.series.TimeOf(*m_cursor[i]);
     }
     m_plot->Show(m_picture);
-    UpdateStatistics();
     UpdateReadout(m_plot->PointerTime());
 }
 
@@ -349,6 +351,7 @@ void ReviewWindow::SetCursor(bool b) {
     if (!m_record || m_record->data.series.count == 0) return;
     m_cursor[b ? 1 : 0] = m_record->data.series.Nearest(CursorTimeHere());
     m_lastCursorB = b;
+    UpdateStatistics();
     Redraw();
 }
 
@@ -356,6 +359,7 @@ void ReviewWindow::MoveCursor(bool b, int points) {
     std::optional<std::int64_t>& cursor = m_cursor[b ? 1 : 0];
     if (!m_record || !cursor) return;
     cursor = std::clamp<std::int64_t>(*cursor + points, 0, m_record->data.series.count - 1);
+    UpdateStatistics();
     Redraw();
 }
 

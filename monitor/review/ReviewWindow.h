@@ -65,6 +65,8 @@ private:
     void Redraw();
     void UpdateTitle();
     void UpdateLegend();
+    // The table follows the record, the cursors and the outputs shown, never the span: a zoom or a pan
+    // leaves it as it is (its pass over the points between A and B would cost more than the frame).
     void UpdateStatistics();
     void UpdateReadout(std::optional<double> time);
     void SetCursor(bool b);
