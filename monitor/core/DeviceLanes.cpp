@@ -20,13 +20,8 @@ thread_local Place t_place;
 
 }  // namespace
 
-DeviceLanes::DeviceLanes() : m_workers(kChannelCount) {}
-
-// One thread per lane, so that jobs that hold different lanes never wait for a thread; they start with the
-// first job, so that a window that never talks to a device (a record looked at, a program closed at once)
-// starts and ends none.
-void DeviceLanes::StartThreads() {
-    if (!m_threads.empty()) return;
+// One thread per lane: jobs that hold different lanes never wait for a thread.
+DeviceLanes::DeviceLanes() : m_workers(kChannelCount) {
     m_threads.reserve(m_workers.size());
     for (std::size_t worker = 0; worker < m_workers.size(); ++worker) {
         m_threads.emplace_back([this, worker] { Run(worker); });
@@ -41,7 +36,6 @@ void DeviceLanes::Post(int channel, Job job) {
         const std::lock_guard lock(m_mutex);
         if (m_ending) return;
         m_queue.push_back({LanesOf(channel), channel, std::move(job)});
-        StartThreads();
     }
     m_wake.notify_all();
 }
@@ -59,15 +53,13 @@ bool DeviceLanes::DrainUntil(Clock::time_point until) {
 void DeviceLanes::Finish(Job last) {
     {
         const std::lock_guard lock(m_mutex);
-        if (m_ending) return;
+        if (m_threads.empty() || m_ending) return;
         m_queue.clear();
+        if (last) m_queue.push_back({kAllLanes, -1, std::move(last)});
         m_ending = true;
-        // Without threads no job ever ran and none is in flight: the last one runs here.
-        if (!m_threads.empty() && last) m_queue.push_back({kAllLanes, -1, std::move(last)});
     }
     m_wake.notify_all();
     for (std::thread& thread : m_threads) thread.join();
-    if (m_threads.empty() && last) last();
 }
 
 DeviceLanes::Exchange DeviceLanes::Current() const {

@@ -70,8 +70,6 @@ private:
         Exchange exchange;
     };
 
-    // With m_mutex held.
-    void StartThreads();
     void Run(std::size_t worker);
     bool TakeRunnable(Entry* entry);
     bool Idle() const { return m_queue.empty() && m_busyLanes == 0 && m_busyWorkers == 0; }

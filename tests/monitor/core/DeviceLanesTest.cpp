@@ -82,21 +82,6 @@ TEST(DeviceLanes, FinishDropsQueuedJobsAndRunsTheLastAfterTheOneInFlight) {
     EXPECT_EQ(ran.size(), 2u);
 }
 
-// Lanes that never had a job end without threads: their last job runs on the caller, and nothing posted
-// after the end runs.
-TEST(DeviceLanes, LanesWithoutAJobRunTheirLastJobOnTheCaller) {
-    DeviceLanes lanes;
-    EXPECT_EQ(lanes.Pending(), 0u);
-    lanes.Drain();
-    std::thread::id ranOn;
-    lanes.Finish([&] { ranOn = std::this_thread::get_id(); });
-    EXPECT_EQ(ranOn, std::this_thread::get_id());
-    bool ranAfter = false;
-    lanes.Post(-1, [&] { ranAfter = true; });
-    lanes.Finish([&] { ranAfter = true; });
-    EXPECT_FALSE(ranAfter);
-}
-
 // Every call either fake receives, readings included, in one log.
 class SequenceModules final : public ModuleAccess {
 public:
