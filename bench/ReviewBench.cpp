@@ -1,13 +1,15 @@
 // The review window over a full record (8 x 1,000,000 points), offscreen:
 // - a zoom frame (zoom in at the middle by a fifth and back out to every point) and a pan frame (every
 //   point shown, moved by a tenth of the span and back), each the window's own work for one move: the span
-//   autoscaled to what it shows and the picture drawn at 1200 x 600 into the image the plot reuses, against
-//   one pass at memory speed over the points that frame shows (goal at most 1.3x); and, without a goal, the
-//   same pan close in on a tenth of the record;
+//   autoscaled to what it shows and the picture drawn at 1200 x 600 into the image the plot reuses, its
+//   traces shaped on two cores as the window does, against one pass at memory speed over the points that
+//   frame shows (goal at most 1.3x, on the wall clock); and, without a goal, the same pan close in on a
+//   tenth of the record;
 // - the cursor statistics of one output over all its points against one plain pass summing them (goal at
 //   most 1.5x);
 // - opening the record file in the window (load, summaries, first picture, legend and title) against
-//   loading the same file into a new record as the review does (goal at most 1.3x).
+//   loading the same file into a new record as the review does (goal at most 1.3x), on the wall clock:
+//   the window summarises the record on the second core while it loads, and then paints.
 // First checks that the statistics agree with a direct computation and that the window shows the file.
 #include <benchmark/benchmark.h>
 
@@ -30,6 +32,7 @@
 #include "ReviewWindow.h"
 #include "RoundReport.h"
 #include "TestZorDoc.h"
+#include "TwoCores.h"
 #include "ViewSpan.h"
 
 namespace fs = std::filesystem;
@@ -78,6 +81,7 @@ ReviewRecord& Loaded() {
 
 // One frame as the window makes it after a move: the span autoscaled to its points, then the picture.
 struct Frames {
+    zor::TwoCores cores;  // as the window has them
     ReviewPicture picture;
     ViewSpan spans[2];
     QImage image;  // reused from frame to frame, as the window's plot does
@@ -88,6 +92,7 @@ struct Frames {
     Frames(double fraction, Move move) {
         SummarisedSeries& data = Loaded().data;
         picture.main = &data;
+        picture.cores = &cores;
         std::fill(std::begin(picture.visible), std::end(picture.visible), true);
         const ViewSpan whole = FitAll(ViewSpan{}, data, nullptr, picture.visible);
         const double middle = (whole.timeFrom + whole.timeTo) / 2;
@@ -183,6 +188,7 @@ void BM_OpenInReviewWindow(benchmark::State& state) {
             state.SkipWithError("the window did not open the record");
             break;
         }
+        QApplication::processEvents();  // the window paints its new picture
     }
 }
 
@@ -238,18 +244,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the full record could not be written to %s\n", RecordPath().string().c_str());
         return 1;
     }
-    const int status = Checked() ? zor::bench::RunRounds(argc, argv,
-                                                         {{"zoom frame / pass over its points", "BM_ZoomFrame",
-                                                           "BM_PassOverZoomFramePoints", 1.3},
-                                                          {"pan frame / pass over its points", "BM_PanFrame",
-                                                           "BM_PassOverPanFramePoints", 1.3},
-                                                          {"close-in pan frame / pass over its points",
-                                                           "BM_CloseInPanFrame", "BM_PassOverCloseInPanFramePoints"},
-                                                          {"cursor statistics / plain sum", "BM_CursorStatistics",
-                                                           "BM_PlainSum", 1.5},
-                                                          {"open in review window / load into a new record",
-                                                           "BM_OpenInReviewWindow", "BM_LoadIntoANewRecord", 1.3}})
-                                 : 1;
+    // The window's frames and its opening use the second core, so they are judged on the wall clock.
+    constexpr bool kAtMost = true;
+    constexpr bool kWall = true;
+    const std::vector<zor::bench::Ratio> ratios{
+        {"zoom frame / pass over its points", "BM_ZoomFrame", "BM_PassOverZoomFramePoints", 1.3, kAtMost, kWall},
+        {"pan frame / pass over its points", "BM_PanFrame", "BM_PassOverPanFramePoints", 1.3, kAtMost, kWall},
+        {"close-in pan frame / pass over its points", "BM_CloseInPanFrame", "BM_PassOverCloseInPanFramePoints", 0.0,
+         kAtMost, kWall},
+        {"cursor statistics / plain sum", "BM_CursorStatistics", "BM_PlainSum", 1.5},
+        {"open in review window / load into a new record", "BM_OpenInReviewWindow", "BM_LoadIntoANewRecord", 1.3,
+         kAtMost, kWall},
+    };
+    const int status = Checked() ? zor::bench::RunRounds(argc, argv, ratios) : 1;
     fs::remove_all(RecordPath().parent_path());
     return status;
 }

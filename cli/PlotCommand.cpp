@@ -77,13 +77,15 @@ int RunPlot(const PlotOptions& options) {
     const std::filesystem::path record(options.record);  // the bytes given: the file named is the one read
     RecordFileStatus status = RecordFileStatus::Ok;
     std::error_code reason;
-    std::unique_ptr<review::ReviewRecord> shown = options.run != 0
-                                                      ? review::LoadReviewRun(options.run, &problem)
-                                                      : review::LoadReviewFile(record, &problem, {}, &status, &reason);
+    TwoCores cores;
+    std::unique_ptr<review::ReviewRecord> shown =
+        options.run != 0 ? review::LoadReviewRun(options.run, &problem)
+                         : review::LoadReviewFile(record, &problem, {}, &status, &reason, &cores);
     if (!shown && status != RecordFileStatus::Ok) return FailRecordFile(static_cast<int>(status), record, true, reason);
     if (!shown) return Fail(kExitFile, problem);
     review::ReviewPicture picture;
     picture.main = &shown->data;
+    picture.cores = &cores;
     for (int ch = 0; ch < kChannelCount; ++ch) picture.visible[ch] = present[ch] != 0;
     picture.span.axis = options.logarithmic ? review::ValueAxis::Logarithmic : review::ValueAxis::Linear;
     picture.span = review::FitAll(picture.span, shown->data, nullptr, picture.visible);

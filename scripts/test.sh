@@ -6,7 +6,8 @@
 # --tsan builds the tests of the code shared between threads (the library's calls on different devices at
 # once, the cycle, the device lanes and the tick's reads on them, the form on simulated benches, zor-cli's
 # runs, the C interface's sessions and their stops from other threads and signal handlers, the graph's
-# redraw on two cores, delivery beside the journal's writer) into build-tsan with ThreadSanitizer and runs them.
+# redraw on two cores, the review window's load and picture on two cores, delivery beside the journal's
+# writer) into build-tsan with ThreadSanitizer and runs them.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/scripts/steps.sh"
@@ -28,15 +29,17 @@ if [ "${1:-}" = "--tsan" ]; then
   "$top/scripts/configure.sh" "$build" -DZOR_SANITIZE_THREAD=ON -DZOR_BUILD_BENCH=OFF
   targets=(kel_device_tests zor_monitor_core_tests zor_monitor_core_sim_tests zor_view_test zor_measuring_form_test
            zor_drifting_boards_form_test zor_hanging_device_test zor_cli_tests zor-cli graph_geometry_tests
-           graph_render_tests zor capi_session zor_delivery_tests)
+           graph_render_tests zor capi_session zor_delivery_tests zor_review_window_test)
   step "Building the tests of the code shared between threads"
   build_with_progress "$build" --target "${targets[@]}"
   step "Testing under ThreadSanitizer"
   export QT_QPA_PLATFORM=offscreen
-  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tests/tsan.supp}
+  # A test that starts zor-cli through QProcess forks beside running helper threads (the child only execs),
+  # and goes on to start threads of its own.
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$top/tests/tsan.supp}
   # GCC 12's ThreadSanitizer cannot map its shadow memory beside a randomised layout of today's kernels.
   exec setarch "$(uname -m)" -R ctest --test-dir "$build" --output-on-failure -j2 \
-    -R '^(AcquisitionCycleTest|ChannelInfo|CsvWriterTest|Detection|DeviceLanes|OutputControlsTest|ReadingText|SimBenchCycle|SimConcurrency|TickReader|TickScheduleTest|TicksPerInterval|TwoCores|ZorCli[A-Za-z]*)\.|^Capi\.Session|^zor_(view|measuring_form|drifting_boards_form|hanging_device)_test|^GraphComparison\.PerColumnEqualsEverySegmentWithHundredsOfPointsPerColumn$|^Delivery\.(Worker|MeasureDelivers)'
+    -R '^(AcquisitionCycleTest|ChannelInfo|CsvWriterTest|Detection|DeviceLanes|OutputControlsTest|ReadingText|SimBenchCycle|SimConcurrency|TickReader|TickScheduleTest|TicksPerInterval|TwoCores|ZorCli[A-Za-z]*)\.|^Capi\.Session|^zor_(view|measuring_form|drifting_boards_form|hanging_device|review_window)_test|^GraphComparison\.PerColumnEqualsEverySegmentWithHundredsOfPointsPerColumn$|^Delivery\.(Worker|MeasureDelivers)'
 fi
 build="$top/build-test"
 extra=()

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 #include "StepProgress.h"
 
@@ -17,6 +18,7 @@ namespace zor {
 class WorkProgress {
 public:
     WorkProgress(QWidget* owner, const QString& title, const QString& label);
+    ~WorkProgress();
     // Between two steps; false once the operator has cancelled.
     bool Update(std::int64_t done, std::int64_t total);
     // Update, for work that tells its progress through a StepProgress; it lives as long as this.
@@ -25,8 +27,14 @@ public:
     }
 
 private:
-    QProgressDialog m_dialog;
+    QWidget* m_owner;
+    QString m_title;
+    QString m_label;
+    // Made when it shows: most work ends well before, and making and dropping the dialog cost a full
+    // record's opening in the review window a twentieth of its time.
+    std::unique_ptr<QProgressDialog> m_dialog;
     QElapsedTimer m_started;
+    qint64 m_eventsAt = 0;  // milliseconds from the start when the window last handled its events
 };
 
 }  // namespace zor

@@ -9,7 +9,7 @@ namespace zor {
 // of the columns is left behind by a new generation instead of being cleared.
 void PointBlocks::Rebuild(const double* values, int count) {
     ++m_generation;
-    std::fill_n(m_made.begin(), WholeBlocks(), static_cast<unsigned char>(0));
+    if (m_store.made != nullptr) std::fill_n(m_store.made, WholeBlocks(), static_cast<unsigned char>(0));
     m_madeBlocks = 0;
     m_count = 0;
     Extend(values, count);
@@ -23,15 +23,10 @@ void PointBlocks::Extend(const double* values, int count) {
         Rebuild(values, count);
         return;
     }
+    const auto madeBefore = static_cast<std::size_t>(WholeBlocks());
     m_count = count;
     const auto blocks = static_cast<std::size_t>(WholeBlocks());
-    if (blocks > m_low.size()) {
-        const std::size_t room = blocks + blocks / 2;
-        m_low.resize(room);
-        m_high.resize(room);
-        m_special.resize(room);
-        m_made.resize(room);
-    }
+    if (blocks > m_store.Capacity()) m_store.Grow(blocks + blocks / 2, madeBefore);
 }
 
 // Blocks are summarised four at a time where they can be (RangesOfBlocks folds four blocks' lanes at once
@@ -44,24 +39,22 @@ void PointBlocks::Summarise(const double* values, std::int64_t first, std::int64
     first = std::max<std::int64_t>(first, 0) / 4 * 4;
     end = std::min((end + 3) / 4 * 4, blocks);
     for (std::int64_t b = first; b < end;) {
-        if (m_made[static_cast<std::size_t>(b)] != 0) {
+        if (m_store.made[b] != 0) {
             ++b;
             continue;
         }
         std::int64_t runEnd = b + 1;
-        while (runEnd < end && m_made[static_cast<std::size_t>(runEnd)] == 0) ++runEnd;
-        const auto at = static_cast<std::size_t>(b);
-        RangesOfBlocks(values + b * kBlockPoints, runEnd - b, kBlockPoints, m_low.data() + at, m_high.data() + at,
-                       m_special.data() + at);
-        std::fill(m_made.begin() + b, m_made.begin() + runEnd, static_cast<unsigned char>(1));
+        while (runEnd < end && m_store.made[runEnd] == 0) ++runEnd;
+        RangesOfBlocks(values + b * kBlockPoints, runEnd - b, kBlockPoints, m_store.low + b, m_store.high + b,
+                       m_store.special + b);
+        std::fill(m_store.made + b, m_store.made + runEnd, static_cast<unsigned char>(1));
         m_madeBlocks += runEnd - b;
         b = runEnd;
     }
 }
 
 ValueRange PointBlocks::RangeOfBlocks(std::int64_t first, std::int64_t end) const {
-    const auto b = static_cast<std::size_t>(first);
-    return RangeOfSummaries(m_low.data() + b, m_high.data() + b, m_special.data() + b, end - first);
+    return RangeOfSummaries(m_store.low + first, m_store.high + first, m_store.special + first, end - first);
 }
 
 ValueRange PointBlocks::RangeOf(const double* values, std::int64_t begin, std::int64_t end) {
@@ -109,8 +102,8 @@ const ValueRange& PointBlocks::MiddleRange(Middle& middle, std::int64_t firstBlo
                 firstBlock <= middle.endBlock;
     for (std::int64_t b = middle.firstBlock; keep && b < firstBlock; ++b) {
         const auto lost = static_cast<std::size_t>(b);
-        keep = m_special[lost] == 0 && StrictlyInside(m_low[lost], middle.range) &&
-               StrictlyInside(m_high[lost], middle.range);
+        keep = m_store.special[lost] == 0 && StrictlyInside(m_store.low[lost], middle.range) &&
+               StrictlyInside(m_store.high[lost], middle.range);
     }
     if (keep) {
         middle.range.Add(RangeOfBlocks(middle.endBlock, endBlock));
@@ -124,7 +117,7 @@ const ValueRange& PointBlocks::MiddleRange(Middle& middle, std::int64_t firstBlo
 
 bool PointBlocks::Covers(const ValueRange& range, std::int64_t block) const {
     const auto b = static_cast<std::size_t>(block);
-    return range.low <= m_low[b] && m_high[b] <= range.high && (m_special[b] & ~range.special) == 0;
+    return range.low <= m_store.low[b] && m_store.high[b] <= range.high && (m_store.special[b] & ~range.special) == 0;
 }
 
 bool PointBlocks::MoveWhole(Whole& whole, const double* values, std::int64_t begin, std::int64_t end) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "BlockSummaryStore.h"
 #include "GraphRowSpan.h"
 #include "GraphScene.h"
 #include "TwoCores.h"
@@ -106,12 +107,8 @@ private:
     // Whether whole, moved to [begin, end), still holds its range (and then moves it there).
     static bool MoveWhole(Whole& whole, const double* values, std::int64_t begin, std::int64_t end);
 
-    std::vector<double> m_low;
-    std::vector<double> m_high;
-    std::vector<unsigned char> m_special;
-    std::vector<unsigned char> m_made;  // whether a block's summary is made; the four hold at least
-                                        // WholeBlocks() entries, and none is set beyond them
-    std::int64_t m_madeBlocks = 0;      // how many are set
+    BlockSummaryStore m_store;     // room for at least WholeBlocks() blocks; none is made beyond them
+    std::int64_t m_madeBlocks = 0;  // how many are made
     int m_count = 0;
     std::vector<ColumnEnds> m_columns;
     std::uint64_t m_generation = 1;

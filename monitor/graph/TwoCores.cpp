@@ -24,6 +24,8 @@ bool TwoCores::Lend(std::function<void()> job) {
             return false;
         }
     }
+    // A job run aside may still be running: the helper takes one job at a time.
+    m_changed.wait(lock, [this] { return !m_busy; });
     m_job = std::move(job);
     m_busy = true;
     lock.unlock();
@@ -35,6 +37,10 @@ void TwoCores::Reclaim() {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return !m_busy; });
 }
+
+bool TwoCores::RunAside(std::function<void()> job) { return Lend(std::move(job)); }
+
+void TwoCores::WaitAside() { Reclaim(); }
 
 void TwoCores::Serve() {
     std::unique_lock lock(m_mutex);

@@ -39,6 +39,13 @@ public:
         MakeAndUseInOrder(count, std::forward<Make>(make), std::forward<Use>(use), [] {});
     }
 
+    // Runs job on the helper while this thread goes on, once the job run aside before it has returned;
+    // false, with job not run, when there is no helper. For work that follows other work (a record
+    // summarised behind its load): job must touch nothing this thread touches until WaitAside.
+    bool RunAside(std::function<void()> job);
+    // Returns once the last job run aside has returned.
+    void WaitAside();
+
 private:
     // Waits for the job lent, if any, when it goes.
     struct Loan {

@@ -247,19 +247,43 @@ void DrawShape(Plot& plot, const TraceShape& shape, std::vector<QLineF>& lines) 
     plot.Painter().drawLines(lines.data(), static_cast<int>(lines.size()));
 }
 
-void DrawTraces(Plot& plot, SummarisedSeries& record, const bool (&visible)[kChannelCount], Qt::PenStyle style) {
+// The traces are shaped apart, each from its own output's points and summaries, and drawn in the outputs'
+// order; a full record's first picture reads some ten thousand columns' ends from memory.
+void DrawTraces(Plot& plot, SummarisedSeries& record, const bool (&visible)[kChannelCount], Qt::PenStyle style,
+                TwoCores* cores) {
     QPainter& painter = plot.Painter();
-    const QRect& area = plot.Area();
-    TraceShape shape;
-    std::vector<QLineF> lines;
+    int drawn[kChannelCount];
+    int count = 0;
     for (int ch = 0; ch < kChannelCount; ++ch) {
-        if (!visible[ch] || !record.series.Present(ch)) continue;
-        QPen pen(ChannelColour(kChannelColour[ch]), 1, style);
+        if (visible[ch] && record.series.Present(ch)) drawn[count++] = ch;
+    }
+    // Kept from picture to picture by the thread that draws: shaped on the second core and dropped here,
+    // a picture's half megabyte of columns went back to the system at each frame, which costs a flush of
+    // both cores' address translations.
+    // (A lambda that names a thread_local reads the instance of the thread that runs it: the helper is
+    // handed the drawing thread's own.)
+    thread_local TraceShape keptShapes[kChannelCount];
+    thread_local std::vector<QLineF> lines;
+    TraceShape* const shapes = keptShapes;
+    const double from = plot.Span().timeFrom;
+    const double to = plot.Span().timeTo;
+    const int width = plot.Area().width();
+    const auto shape = [&](int i) { ShapeTrace(record, drawn[i], from, to, width, shapes[i]); };
+    const auto draw = [&](int i) {
+        const QColor colour = ChannelColour(kChannelColour[drawn[i]]);
+        QPen pen(colour, 1, style);
         pen.setCapStyle(Qt::FlatCap);
         painter.setPen(pen);
-        painter.setBrush(ChannelColour(kChannelColour[ch]));
-        ShapeTrace(record, ch, plot.Span().timeFrom, plot.Span().timeTo, area.width(), shape);
-        DrawShape(plot, shape, lines);
+        painter.setBrush(colour);
+        DrawShape(plot, shapes[i], lines);
+    };
+    if (cores != nullptr) {
+        cores->MakeAndUseInOrder(count, shape, draw);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            shape(i);
+            draw(i);
+        }
     }
     painter.setBrush(Qt::NoBrush);
 }
@@ -349,8 +373,8 @@ void PaintReview(QPainter& painter, QSize size, const ReviewPicture& picture) {
     painter.drawText(QPointF(6, kTopMargin - 4), Tr("µA"));
     painter.save();
     painter.setClipRect(area);
-    DrawTraces(plot, *picture.main, picture.visible, Qt::SolidLine);
-    if (picture.overlay != nullptr) DrawTraces(plot, *picture.overlay, picture.visible, Qt::DashLine);
+    DrawTraces(plot, *picture.main, picture.visible, Qt::SolidLine, picture.cores);
+    if (picture.overlay != nullptr) DrawTraces(plot, *picture.overlay, picture.visible, Qt::DashLine, picture.cores);
     painter.restore();
     painter.setPen(kAxisColour);
     painter.setBrush(Qt::NoBrush);

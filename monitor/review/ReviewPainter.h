@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "ReviewSeries.h"
+#include "TwoCores.h"
 #include "ViewSpan.h"
 
 class QPainter;
@@ -31,6 +32,7 @@ struct ReviewPicture {
     bool visible[kChannelCount] = {};     // outputs drawn (and named in the legend)
     Cursor a;
     Cursor b;
+    TwoCores* cores = nullptr;  // shapes the traces on a second core as well; null: on the drawing thread alone
 };
 
 // The plot's rectangle in a picture of size: the span's times run from its left to its right edge, the

@@ -3,7 +3,11 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <new>
 #include <string>
+#include <thread>
 
 #include "RecordFile.h"
 #include "RunJournal.h"
@@ -12,6 +16,116 @@ namespace zor::review {
 namespace {
 
 QString Tr(const char* text) { return QCoreApplication::translate("ReviewSources", text); }
+
+// The summaries of a record file's values, made as the load brings them in, while they are still in the
+// processors' caches: made after the load, they would read the whole record from memory once more. With a
+// second core they are made there, following the load as closely as they can, and cost it no time.
+class SummariesOfLoad {
+public:
+    SummariesOfLoad(ReviewRecord& record, TwoCores* cores) : m_record(record), m_cores(cores) {}
+    // Waits for the summaries before the record they write is used or thrown away, whatever ends the load.
+    ~SummariesOfLoad() { Finish(); }
+
+    // The file's first done of total values are read (channel by channel).
+    void Loaded(const CTestZorDoc& doc, std::int64_t done, std::int64_t total) {
+        if (m_count < 0) {
+            m_count = static_cast<int>(total / kChannelCount);
+            // The summaries' memory is made where they are made.
+            if (m_cores != nullptr && !m_cores->RunAside([this, &doc] { Follow(doc); })) m_cores = nullptr;
+            if (m_cores == nullptr) Guarded([&] { m_record.PointAtValuesToCome(doc, m_count); });
+        }
+        if (m_cores == nullptr) {
+            Guarded([&] { SummariseUpTo(done); });
+            return;
+        }
+        m_loaded.store(done, std::memory_order_release);
+        m_loaded.notify_one();
+    }
+
+    // Whether the summaries could not have their memory; known once the load has ended.
+    bool OutOfMemory() const { return m_outOfMemory; }
+
+    // The range of channel ch's values, once the load has ended with every value read.
+    const ValueRange& WholeRange(int ch) const { return m_whole[ch]; }
+
+    // Ends the load; returns the count of points per channel the file gave (-1 before its first step).
+    int Finish() {
+        if (m_cores != nullptr && !m_finished) {
+            m_loaded.fetch_or(kEnded, std::memory_order_release);
+            m_loaded.notify_one();
+            m_cores->WaitAside();
+        }
+        m_finished = true;
+        return m_count;
+    }
+
+private:
+    static constexpr std::int64_t kEnded = std::int64_t{1} << 62;
+
+    // On the second core: summarises what the load has brought, waiting for more until the load ends.
+    void Follow(const CTestZorDoc& doc) {
+        Guarded([&] { m_record.PointAtValuesToCome(doc, m_count); });
+        for (;;) {
+            const std::int64_t seen = m_loaded.load(std::memory_order_acquire);
+            Guarded([&] { SummariseUpTo(seen & ~kEnded); });
+            if ((seen & kEnded) != 0 || m_outOfMemory) return;
+            WaitForMore(seen);
+        }
+    }
+
+    // Nothing may leave the helper's job, and the load's thread tells the operator.
+    template <typename Work>
+    void Guarded(Work&& work) {
+        if (m_outOfMemory) return;
+        try {
+            work();
+        } catch (const std::bad_alloc&) {
+            m_outOfMemory = true;
+        }
+    }
+
+    // A step's read takes about as long as its summaries, so the next one is near: the helper watches for
+    // it a while before it sleeps. Woken from sleep at every step, the second core cost the load more
+    // than a tenth of its time (a halted processor is woken through the system, and here the host).
+    void WaitForMore(std::int64_t seen) const {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        for (int spins = 0; m_loaded.load(std::memory_order_acquire) == seen; ++spins) {
+            if (spins % 64 == 0 && std::chrono::steady_clock::now() > giveUp) {
+                m_loaded.wait(seen, std::memory_order_acquire);
+                return;
+            }
+            Pause();
+        }
+    }
+
+    static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
+
+    void SummariseUpTo(std::int64_t done) {
+        while (m_count > 0 && m_summarised < done) {
+            const std::int64_t ch = m_summarised / m_count;
+            const std::int64_t end = std::min(done, (ch + 1) * m_count);
+            m_whole[ch].Add(
+                m_record.data.RangeOf(static_cast<int>(ch), m_summarised - ch * m_count, end - ch * m_count));
+            m_summarised = end;
+        }
+    }
+
+    ReviewRecord& m_record;
+    TwoCores* m_cores;
+    int m_count = -1;
+    // By whoever summarises: this thread or, with cores, the helper.
+    std::int64_t m_summarised = 0;
+    ValueRange m_whole[kChannelCount];  // of each channel's values summarised so far
+    bool m_outOfMemory = false;
+    std::atomic<std::int64_t> m_loaded{0};  // values read so far, with kEnded once the load is over
+    bool m_finished = false;
+};
 
 }  // namespace
 
@@ -52,7 +166,7 @@ void ReviewRecord::TakeCopies(std::vector<double> (&values)[kChannelCount], int 
 
 std::unique_ptr<ReviewRecord> LoadReviewFile(const std::filesystem::path& path, QString* problem,
                                              const StepProgress& progress, RecordFileStatus* loaded,
-                                             std::error_code* why) {
+                                             std::error_code* why, TwoCores* cores) {
     auto doc = std::make_unique<CTestZorDoc>(CTestZorDoc::IntervalProfile::Untouched);
     if (!doc->IsAllocated()) {
         *problem = Tr("There is not enough memory for a record.");
@@ -60,25 +174,18 @@ std::unique_ptr<ReviewRecord> LoadReviewFile(const std::filesystem::path& path, 
     }
     std::error_code reason;
     auto record = std::make_unique<ReviewRecord>();
-    // The summaries are made step by step as the load brings the values in, while each step is still in the
-    // processor's cache: made after the load, they would read the whole record from memory once more.
-    int count = -1;
-    std::int64_t summarised = 0;
+    SummariesOfLoad summaries(*record, cores);
     const StepProgress summarising = [&](std::int64_t done, std::int64_t total) {
-        if (count < 0) {
-            count = static_cast<int>(total / kChannelCount);
-            record->PointAtValuesToCome(*doc, count);
-        }
-        while (count > 0 && summarised < done) {
-            const std::int64_t ch = summarised / count;
-            const std::int64_t end = std::min(done, (ch + 1) * count);
-            record->data.RangeOf(static_cast<int>(ch), summarised - ch * count, end - ch * count);
-            summarised = end;
-        }
+        summaries.Loaded(*doc, done, total);
         return !progress || progress(done, total);
     };
     // The record is the review's alone, so a failed load may leave it part-filled: it is thrown away.
     const RecordFileStatus status = LoadRecordFile(*doc, path, &reason, summarising, LoadTarget::ScratchValues);
+    const int count = summaries.Finish();
+    if (status == RecordFileStatus::Ok && summaries.OutOfMemory()) {
+        *problem = Tr("There is not enough memory for a record.");
+        return nullptr;
+    }
     if (loaded != nullptr) *loaded = status;
     if (why != nullptr) *why = reason;
     if (status != RecordFileStatus::Ok) {
@@ -86,7 +193,8 @@ std::unique_ptr<ReviewRecord> LoadReviewFile(const std::filesystem::path& path, 
                                                          : RecordFileMessage(status, RecordPathText(path), true, reason);
         return nullptr;
     }
-    if (count == doc->m_nCount) {
+    const bool summarised = count == doc->m_nCount;
+    if (summarised) {
         record->AdoptLoaded(std::move(doc));
     } else {
         bool all[kChannelCount];
@@ -95,6 +203,7 @@ std::unique_ptr<ReviewRecord> LoadReviewFile(const std::filesystem::path& path, 
     }
     // The summaries made here are the ones the first picture reads.
     for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (summarised) record->data.KnowWholeRange(ch, summaries.WholeRange(ch));
         const ValueRange range = record->data.RangeOf(ch, 0, record->data.series.count);
         if (range.special == 0 && range.low == 0.0 && range.high == 0.0) record->data.series.values[ch] = nullptr;
     }

@@ -16,6 +16,7 @@
 #include "ReviewSeries.h"
 #include "StepProgress.h"
 #include "TestZorDoc.h"
+#include "TwoCores.h"
 
 namespace zor::review {
 
@@ -47,9 +48,10 @@ private:
 // A record file keeps all eight outputs whether they were measured or not; one that was not holds 0.0 in
 // every point (as zor-cli info's "in_use" says), and is left out.
 // *status and *reason (may be null) get what LoadRecordFile said, for a caller with a message of its own.
+// With cores, the summaries are made on the second core a step behind the load.
 std::unique_ptr<ReviewRecord> LoadReviewFile(const std::filesystem::path& path, QString* problem,
                                              const StepProgress& progress = {}, RecordFileStatus* status = nullptr,
-                                             std::error_code* reason = nullptr);
+                                             std::error_code* reason = nullptr, TwoCores* cores = nullptr);
 
 // Run id of the journal at journal (the program's own when empty), its measured outputs; the runs it
 // continues are part of its record, as a restore shows them.

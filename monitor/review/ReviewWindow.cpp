@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "AcquisitionCycle.h"
@@ -61,6 +62,7 @@ QIcon SwatchOf(int ch) {
 
 ReviewWindow::ReviewWindow(std::function<std::unique_ptr<ReviewRecord>()> live, QWidget* parent)
     : QMainWindow(parent, Qt::Window), m_live(std::move(live)) {
+    m_picture.cores = &m_cores;
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -248,20 +250,24 @@ bool ReviewWindow::Refused(const QString& problem) {
 }
 
 void ReviewWindow::Take(std::unique_ptr<ReviewRecord> record) {
-    m_record = std::move(record);
+    std::unique_ptr<ReviewRecord> shown = std::exchange(m_record, std::move(record));
     m_picture.main = &m_record->data;
     m_cursor[0].reset();
     m_cursor[1].reset();
     UpdateLegend();
     UpdateTitle();
     UpdateStatistics();
-    ShowSpan(FitAll(m_picture.span, m_record->data, m_picture.overlay, m_picture.visible));
+    m_picture.span = FitAll(m_picture.span, m_record->data, m_picture.overlay, m_picture.visible);
+    Redraw();
+    // Giving back a full record's memory takes the better part of a millisecond: the second core does it.
+    ReviewRecord* const old = shown.release();
+    if (!m_cores.RunAside([old] { delete old; })) delete old;
 }
 
 bool ReviewWindow::OpenFile(const std::filesystem::path& path) {
     QString problem;
     WorkProgress progress(this, QStringLiteral("Zor"), tr("Opening %1").arg(RecordPathText(path)));
-    std::unique_ptr<ReviewRecord> record = LoadReviewFile(path, &problem, progress.Steps());
+    std::unique_ptr<ReviewRecord> record = LoadReviewFile(path, &problem, progress.Steps(), nullptr, nullptr, &m_cores);
     if (!record) return Refused(problem);
     Take(std::move(record));
     return true;
@@ -295,7 +301,7 @@ bool ReviewWindow::OverlayFile(const std::filesystem::path& path) {
     if (!m_record) return TakeOverlay(nullptr);
     QString problem;
     WorkProgress progress(this, QStringLiteral("Zor"), tr("Opening %1").arg(RecordPathText(path)));
-    std::unique_ptr<ReviewRecord> record = LoadReviewFile(path, &problem, progress.Steps());
+    std::unique_ptr<ReviewRecord> record = LoadReviewFile(path, &problem, progress.Steps(), nullptr, nullptr, &m_cores);
     return record ? TakeOverlay(std::move(record)) : Refused(problem);
 }
 

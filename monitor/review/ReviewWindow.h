@@ -83,6 +83,7 @@ private:
     void SavePlacement() const;
 
     std::function<std::unique_ptr<ReviewRecord>()> m_live;
+    TwoCores m_cores;  // summarises a record a step behind its load
     std::unique_ptr<ReviewRecord> m_record;
     std::unique_ptr<ReviewRecord> m_overlay;
     ReviewPicture m_picture;

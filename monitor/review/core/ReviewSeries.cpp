@@ -20,6 +20,7 @@ std::int64_t Series::Nearest(double t) const {
 
 void SummarisedSeries::Resummarise() {
     for (int ch = 0; ch < kChannelCount; ++ch) {
+        m_wholeKnown[ch] = false;
         if (series.Present(ch)) blocks[ch].Rebuild(series.values[ch], series.count);
     }
 }
@@ -28,7 +29,16 @@ ValueRange SummarisedSeries::RangeOf(int ch, std::int64_t begin, std::int64_t en
     begin = std::max<std::int64_t>(begin, 0);
     end = std::min<std::int64_t>(end, series.count);
     if (!series.Present(ch) || begin >= end) return {};
-    return blocks[ch].RangeOf(series.values[ch], begin, end);
+    const bool whole = begin == 0 && end == series.count;
+    if (whole && m_wholeKnown[ch]) return m_whole[ch];
+    const ValueRange range = blocks[ch].RangeOf(series.values[ch], begin, end);
+    if (whole) KnowWholeRange(ch, range);
+    return range;
+}
+
+void SummarisedSeries::KnowWholeRange(int ch, const ValueRange& range) {
+    m_whole[ch] = range;
+    m_wholeKnown[ch] = true;
 }
 
 }  // namespace zor::review

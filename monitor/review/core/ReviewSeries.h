@@ -37,6 +37,14 @@ struct SummarisedSeries {
     void Resummarise();
     // The range of the finite values of output ch in points [begin, end), from the summaries where they can.
     ValueRange RangeOf(int ch, std::int64_t begin, std::int64_t end);
+    // The range of all of output ch's points, told by whoever made its summaries (a load that made them).
+    void KnowWholeRange(int ch, const ValueRange& range);
+
+private:
+    // The range of all of each output's points once known: opening a record and fitting it all ask for it,
+    // and each such read of every summary took a twentieth of a full record's opening.
+    ValueRange m_whole[kChannelCount];
+    bool m_wholeKnown[kChannelCount] = {};
 };
 
 }  // namespace zor::review

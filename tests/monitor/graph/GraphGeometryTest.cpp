@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -535,6 +536,24 @@ TEST(TwoCores, EveryItemIsMadeOnceAndUsedInOrderAfterItWasMade) {
         EXPECT_EQ(used, inOrder);
         EXPECT_EQ(made, std::vector<int>(static_cast<std::size_t>(count), 1));
     }
+}
+
+// A job run aside goes on while this thread does, and whatever the helper is given next waits for it.
+TEST(TwoCores, AJobRunAsideEndsBeforeTheHelperTakesMoreWork) {
+    TwoCores cores;
+    std::atomic<bool> asideDone{false};
+    ASSERT_TRUE(cores.RunAside([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        asideDone = true;
+    }));
+    std::atomic<int> madeBeforeIt{0};
+    cores.MakeAndUseInOrder(
+        4, [&](int) { madeBeforeIt += asideDone ? 0 : 1; }, [](int) {});
+    EXPECT_TRUE(asideDone);
+    EXPECT_EQ(madeBeforeIt, 0);
+    ASSERT_TRUE(cores.RunAside([&] { asideDone = false; }));
+    cores.WaitAside();
+    EXPECT_FALSE(asideDone);
 }
 
 }  // namespace

@@ -15,15 +15,20 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "ChannelColours.h"
 #include "GraphPainter.h"
 #include "ReviewPlot.h"
+#include "ReviewSources.h"
 #include "ReviewWindow.h"
+#include "TwoCores.h"
+#include "ViewSpan.h"
 
 namespace {
 
@@ -215,6 +220,7 @@ private slots:
         zor::review::ReviewWindow window;
         window.resize(1000, 700);
         window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.OpenFile(m_path.toStdString()));
         // The span by the keyboard: Ctrl+G and two times.
         WhenModal([](QWidget* modal) {
@@ -237,6 +243,59 @@ private slots:
         QCOMPARE(cli.exitCode(), 0);
         QCOMPARE(QImage(fromCli).convertToFormat(QImage::Format_RGB32),
                  QImage(fromWindow).convertToFormat(QImage::Format_RGB32));
+    }
+
+    // The window summarises a record on its second core while it loads (zor-cli plot too): the ranges it
+    // then knows equal those of the file's values, not-a-number and infinities included, and its picture is
+    // the one drawn from summaries made on one core. Two steps of the load and a part per output.
+    void SummariesMadeBesideTheLoadHoldTheFilesRanges() {
+        const int count = (1 << 19) + 77;
+        Values values(8);
+        for (int ch = 0; ch < 8; ++ch) {
+            if (ch == 3) continue;  // absent
+            for (int k = 0; k < count; ++k) values[ch].push_back((ch + 1) * (1.0 + 0.2 * std::sin(k * 1e-3 + ch)));
+        }
+        values[0][(1 << 19) + 70] = 99.0;  // in the last, short step
+        values[1][4000] = std::nan("");
+        values[2][count - 1] = std::numeric_limits<double>::infinity();
+        values[4][0] = -7.0;
+        const QString path = m_dir.filePath("steps.kelzord");
+        WriteFile(path, RecordBytes(0.01, count, values));
+        QString problem;
+        zor::TwoCores cores;
+        const auto beside = zor::review::LoadReviewFile(path.toStdString(), &problem, {}, nullptr, nullptr, &cores);
+        const auto alone = zor::review::LoadReviewFile(path.toStdString(), &problem, {});
+        QVERIFY2(beside && alone, qPrintable(problem));
+        for (int ch = 0; ch < 8; ++ch) {
+            QCOMPARE(beside->data.series.Present(ch), ch != 3);
+            if (ch == 3) continue;
+            zor::ValueRange wanted;
+            for (double value : values[ch]) {
+                if (std::isnan(value)) {
+                    wanted.special |= zor::ValueRange::kNotANumber;
+                } else if (std::isinf(value)) {
+                    wanted.special |= value > 0 ? zor::ValueRange::kPlusInfinity : zor::ValueRange::kMinusInfinity;
+                } else {
+                    wanted.low = std::min(wanted.low, value);
+                    wanted.high = std::max(wanted.high, value);
+                }
+            }
+            for (zor::review::SummarisedSeries* data : {&beside->data, &alone->data}) {
+                const zor::ValueRange whole = data->RangeOf(ch, 0, count);
+                QCOMPARE(whole.low, wanted.low);
+                QCOMPARE(whole.high, wanted.high);
+                QCOMPARE(whole.special, wanted.special);
+            }
+        }
+        zor::review::ReviewPicture picture;
+        std::fill(std::begin(picture.visible), std::end(picture.visible), true);
+        picture.main = &beside->data;
+        picture.span = zor::review::FitAll(picture.span, beside->data, nullptr, picture.visible);
+        picture.cores = &cores;
+        const QImage shownBeside = zor::review::ReviewImage(QSize(800, 400), picture);
+        picture.main = &alone->data;
+        picture.cores = nullptr;
+        QCOMPARE(zor::review::ReviewImage(QSize(800, 400), picture), shownBeside);
     }
 
     void RefusedFilesLeaveTheWindowAsItWas_data() {
