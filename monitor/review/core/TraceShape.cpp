@@ -41,17 +41,25 @@ void ShapeTrace(SummarisedSeries& record, int ch, double from, double to, int wi
     // summaries alone instead of reading the points at both ends of each.
     constexpr std::int64_t kBlock = PointBlocks::kBlockPoints;
     const bool onBlocks = end - begin >= static_cast<std::int64_t>(width) * kBlock * kBlocksForAlignedColumns;
-    // The columns' first and last points are read in a loop of their own: far apart in memory, each is a
-    // cache miss, and only a loop this small lets the processor wait for many of them at once.
+    // The columns' first and last points lie far apart in memory, each a cache miss: they are asked for
+    // as the columns' edges are found and read in a loop of their own once all are on their way (read
+    // where they were found, the misses waited on the columns' stores, a few at a time).
     shape.ends.clear();
     std::int64_t columnBegin = begin;
     for (int c = 0; c < width && columnBegin < end; ++c) {
         std::int64_t columnEnd = c + 1 < width ? std::min(series.FirstAtOrAfter(from + (c + 1) * columnTime), end) : end;
         if (onBlocks && columnEnd < end) columnEnd -= columnEnd % kBlock;
         if (columnEnd <= columnBegin) continue;
-        shape.columns.push_back({c, values[columnBegin], values[columnEnd - 1], {}});
+        __builtin_prefetch(values + columnEnd - 1);
+        shape.columns.push_back({c, 0.0, 0.0, {}});
         shape.ends.push_back(columnEnd);
         columnBegin = columnEnd;
+    }
+    columnBegin = begin;
+    for (std::size_t i = 0; i < shape.columns.size(); ++i) {
+        shape.columns[i].first = values[columnBegin];
+        shape.columns[i].last = values[shape.ends[i] - 1];
+        columnBegin = shape.ends[i];
     }
     columnBegin = begin;
     for (std::size_t i = 0; i < shape.columns.size(); ++i) {
