@@ -1,5 +1,5 @@
 // Progress of long file work done on the GUI thread in steps (a CSV export, a record file saved or opened,
-// a run restored): the window keeps painting from the first step, and once the work has taken half a
+// a run restored): the window keeps painting, once a frame at most, and once the work has taken half a
 // second a window-modal dialog shows how far it is and offers Cancel.
 #ifndef ZOR_MONITOR_WORKPROGRESS_H
 #define ZOR_MONITOR_WORKPROGRESS_H
