@@ -3,14 +3,17 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLineF>
 #include <QPainter>
 #include <QPen>
+#include <QStaticText>
 #include <QSvgGenerator>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "ChannelColours.h"
@@ -46,6 +49,39 @@ QFont TextFont() {
     QFont font = GraphLabelFont();
     font.setPixelSize(kTextPixels);
     return font;
+}
+
+// A label's text laid out once: shaping a text (finding its glyphs and their places) was most of drawing
+// it, and the axes' and the legend's labels come back from picture to picture; drawing the axes and the
+// legend took half as long as drawing eight traces over a full record. Kept per drawing thread, for the
+// font the picture is drawn in.
+struct Label {
+    QStaticText text;
+    int advance = 0;  // as QFontMetrics::horizontalAdvance gives it
+};
+
+const Label& LabelOf(const QString& text, const QFont& font) {
+    constexpr qsizetype kKeptLabels = 512;
+    thread_local QFont laidOutIn;
+    thread_local QHash<QString, Label> labels;
+    if (font != laidOutIn || labels.size() >= kKeptLabels) {
+        labels.clear();
+        laidOutIn = font;
+    }
+    auto kept = labels.find(text);
+    if (kept == labels.end()) {
+        Label label{QStaticText(text), QFontMetrics(font).horizontalAdvance(text)};
+        label.text.setTextFormat(Qt::PlainText);
+        label.text.prepare(QTransform(), font);
+        kept = labels.insert(text, label);
+    }
+    return *kept;
+}
+
+// Draws text with its baseline's left end at baseline, as QPainter::drawText(QPointF, QString) does.
+void DrawLabel(QPainter& painter, const QPointF& baseline, const Label& label) {
+    const QFontMetricsF metrics(painter.font());
+    painter.drawStaticText(QPointF(baseline.x(), baseline.y() - metrics.ascent()), label.text);
 }
 
 // Steps of the time axis, seconds: the ones a clock reads well.
@@ -95,6 +131,22 @@ private:
     ViewSpan m_span;
 };
 
+// An axis's grid lines, ticks and labels, each kind drawn at once: a pen change and a call per line cost
+// more than the lines. No mark of one kind lies over a mark of another.
+struct AxisMarks {
+    std::vector<QLineF> grid;
+    std::vector<QLineF> ticks;
+    std::vector<std::pair<QPointF, Label>> labels;  // at their baselines' left ends
+
+    void Draw(QPainter& painter) const {
+        painter.setPen(kGridColour);
+        painter.drawLines(grid.data(), static_cast<int>(grid.size()));
+        painter.setPen(kAxisColour);
+        painter.drawLines(ticks.data(), static_cast<int>(ticks.size()));
+        for (const auto& [baseline, label] : labels) DrawLabel(painter, baseline, label);
+    }
+};
+
 void DrawTimeAxis(Plot& plot) {
     QPainter& painter = plot.Painter();
     const QRect& area = plot.Area();
@@ -102,50 +154,49 @@ void DrawTimeAxis(Plot& plot) {
     const double step = TimeStep(span.Duration(), area.width());
     const int decimals = step < 1.0 ? DecimalsOf(step) : 0;
     const QFontMetrics metrics(painter.font());
+    AxisMarks marks;
     for (double t = std::ceil(span.timeFrom / step) * step; t <= span.timeTo + step * 1e-9; t += step) {
         const double x = std::round(plot.X(t)) + 0.5;
-        painter.setPen(kGridColour);
-        painter.drawLine(QLineF(x, area.top(), x, area.bottom()));
-        painter.setPen(kAxisColour);
-        painter.drawLine(QLineF(x, area.bottom(), x, area.bottom() + kTickLength));
-        const QString text = TimeText(std::fabs(t) < step * 1e-6 ? 0.0 : t, decimals);
-        const int width = metrics.horizontalAdvance(text);
-        painter.drawText(QPointF(x - width / 2.0, area.bottom() + kTickLength + metrics.ascent() + 2), text);
+        marks.grid.emplace_back(x, area.top(), x, area.bottom());
+        marks.ticks.emplace_back(x, area.bottom(), x, area.bottom() + kTickLength);
+        const Label& label = LabelOf(TimeText(std::fabs(t) < step * 1e-6 ? 0.0 : t, decimals), painter.font());
+        marks.labels.emplace_back(QPointF(x - label.advance / 2.0, area.bottom() + kTickLength + metrics.ascent() + 2),
+                                  label);
     }
+    marks.Draw(painter);
 }
 
-void DrawValueLabel(Plot& plot, double value, const QString& text) {
-    QPainter& painter = plot.Painter();
+void AddValueMark(Plot& plot, double value, const QString& text, AxisMarks& marks) {
     const QRect& area = plot.Area();
     const double y = std::round(plot.Y(value)) + 0.5;
-    painter.setPen(kGridColour);
-    painter.drawLine(QLineF(area.left(), y, area.right(), y));
-    painter.setPen(kAxisColour);
-    painter.drawLine(QLineF(area.left() - kTickLength, y, area.left(), y));
-    const QFontMetrics metrics(painter.font());
-    painter.drawText(QPointF(area.left() - kTickLength - 3 - metrics.horizontalAdvance(text),
-                             y + metrics.ascent() / 2.0 - 1),
-                     text);
+    marks.grid.emplace_back(area.left(), y, area.right(), y);
+    marks.ticks.emplace_back(area.left() - kTickLength, y, area.left(), y);
+    const QFontMetrics metrics(plot.Painter().font());
+    const Label& label = LabelOf(text, plot.Painter().font());
+    marks.labels.emplace_back(QPointF(area.left() - kTickLength - 3 - label.advance, y + metrics.ascent() / 2.0 - 1),
+                              label);
 }
 
 void DrawValueAxis(Plot& plot) {
     const ViewSpan& span = plot.Span();
     const QRect& area = plot.Area();
+    AxisMarks marks;
     if (span.axis == ValueAxis::Logarithmic) {
         const int first = static_cast<int>(std::ceil(std::log10(span.valueLow) - 1e-9));
         const int last = static_cast<int>(std::floor(std::log10(span.valueHigh) + 1e-9));
         const int every = std::max(1, (last - first + 1) / std::max(1, area.height() / 30));
         for (int decade = first; decade <= last; decade += every) {
             const double value = std::pow(10.0, decade);
-            DrawValueLabel(plot, value, QString::number(value, 'g', 6));
+            AddValueMark(plot, value, QString::number(value, 'g', 6), marks);
         }
-        return;
+    } else {
+        const double step = ValueStep(span.valueHigh - span.valueLow, area.height(), 40);
+        const int decimals = DecimalsOf(step);
+        for (double v = std::ceil(span.valueLow / step) * step; v <= span.valueHigh + step * 1e-9; v += step) {
+            AddValueMark(plot, v, QString::number(std::fabs(v) < step * 1e-6 ? 0.0 : v, 'f', decimals), marks);
+        }
     }
-    const double step = ValueStep(span.valueHigh - span.valueLow, area.height(), 40);
-    const int decimals = DecimalsOf(step);
-    for (double v = std::ceil(span.valueLow / step) * step; v <= span.valueHigh + step * 1e-9; v += step) {
-        DrawValueLabel(plot, v, QString::number(std::fabs(v) < step * 1e-6 ? 0.0 : v, 'f', decimals));
-    }
+    marks.Draw(plot.Painter());
 }
 
 bool Finite(double value) { return std::isfinite(value); }
@@ -321,9 +372,9 @@ void DrawLegend(QPainter& painter, const ReviewPicture& picture) {
         painter.setPen(QPen(ChannelColour(kChannelColour[ch]), 2));
         painter.drawLine(QLineF(x, lineY, x + 16, lineY));
         painter.setPen(Qt::black);
-        const QString name = Tr("Output %1").arg(ch + 1);
-        painter.drawText(QPointF(x + 20, y), name);
-        x += 20 + metrics.horizontalAdvance(name) + 14;
+        const Label& name = LabelOf(Tr("Output %1").arg(ch + 1), painter.font());
+        DrawLabel(painter, QPointF(x + 20, y), name);
+        x += 20 + name.advance + 14;
     }
     if (picture.overlay != nullptr) {
         painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
@@ -370,7 +421,7 @@ void PaintReview(QPainter& painter, QSize size, const ReviewPicture& picture) {
     DrawValueAxis(plot);
     DrawTimeAxis(plot);
     painter.setPen(kAxisColour);
-    painter.drawText(QPointF(6, kTopMargin - 4), Tr("µA"));
+    DrawLabel(painter, QPointF(6, kTopMargin - 4), LabelOf(Tr("µA"), painter.font()));
     painter.save();
     painter.setClipRect(area);
     DrawTraces(plot, *picture.main, picture.visible, Qt::SolidLine, picture.cores);
