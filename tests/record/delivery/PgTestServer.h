@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <iterator>
@@ -203,6 +204,23 @@ private:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
+    // A process's /proc/PID/stat, or nothing once it is gone. Read with read(): a process that ends between
+    // the open and the read makes the read fail (ESRCH), and std::ifstream throws on that.
+    static std::string StatOf(pid_t pid) {
+        const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return {};
+        std::string text;
+        char buffer[512];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(fd);
+        return text;
+    }
+
     static std::vector<pid_t> ChildrenOf(pid_t parent) {
         std::vector<pid_t> children;
         DIR* proc = ::opendir("/proc");
@@ -211,8 +229,7 @@ private:
             if (entry == nullptr) break;
             const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
             if (pid <= 0) continue;
-            std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), {});
+            const std::string text = StatOf(pid);
             const auto close = text.rfind(')');
             if (close == std::string::npos) continue;
             char state = 0;
@@ -225,8 +242,7 @@ private:
 
     // utime + stime, and with ended the children's that were waited for (cutime + cstime).
     static double StatTicks(pid_t pid, bool ended) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        const std::string text = StatOf(pid);
         const auto close = text.rfind(')');
         if (close == std::string::npos) return 0.0;
         std::vector<std::string> fields;
@@ -248,8 +264,7 @@ private:
 
     // A zombie counts as gone: where nothing reaps the orphans, it stays in /proc.
     static bool Alive(pid_t pid) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        const std::string text = StatOf(pid);
         const auto close = text.rfind(')');
         return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
     }
