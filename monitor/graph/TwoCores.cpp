@@ -13,7 +13,7 @@ TwoCores::~TwoCores() {
     if (m_helper.joinable()) m_helper.join();
 }
 
-bool TwoCores::Lend(std::function<void()> job) {
+bool TwoCores::RunAside(std::function<void()> job) {
     std::unique_lock lock(m_mutex);
     if (m_unavailable) return false;
     if (!m_helper.joinable()) {
@@ -33,14 +33,10 @@ bool TwoCores::Lend(std::function<void()> job) {
     return true;
 }
 
-void TwoCores::Reclaim() {
+void TwoCores::WaitAside() {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return !m_busy; });
 }
-
-bool TwoCores::RunAside(std::function<void()> job) { return Lend(std::move(job)); }
-
-void TwoCores::WaitAside() { Reclaim(); }
 
 void TwoCores::Serve() {
     std::unique_lock lock(m_mutex);

@@ -52,14 +52,10 @@ private:
         TwoCores& cores;
         bool lent;
         ~Loan() {
-            if (lent) cores.Reclaim();
+            if (lent) cores.WaitAside();
         }
     };
 
-    // Runs job on the helper; false when there is no helper.
-    bool Lend(std::function<void()> job);
-    // Waits until the job lent last has returned.
-    void Reclaim();
     void Serve();
 
     std::mutex m_mutex;
@@ -90,7 +86,7 @@ void TwoCores::MakeAndUseInOrder(int count, Make&& make, Use&& use, First&& firs
         return true;
     };
     // The helper reads next, made and make until its job returns, whatever use does.
-    const Loan loan{*this, Lend([&makeNext] {
+    const Loan loan{*this, RunAside([&makeNext] {
                         while (makeNext()) {
                         }
                     })};
