@@ -191,9 +191,13 @@ bool CTestZorDoc::Store(QIODevice& device, const zor::StepProgress& progress) co
 zor::RecordFileStatus CTestZorDoc::Load(QIODevice& device, const zor::StepProgress& progress, zor::LoadTarget target) {
     Header header{};
     if (!ReadHeader(device, &header)) return zor::RecordFileStatus::BadFormat;
+    // A record that is kept on failure takes nothing before every value is in; a scratch record, thrown
+    // away on failure, takes its settings first, so that whoever follows the load knows its interval.
+    const bool scratch = target != zor::LoadTarget::KeepOnFailure;
+    if (scratch) TakeSettings(header, *this);
     const zor::RecordFileStatus values = LoadValues(device, header.count, progress, target);
     if (values != zor::RecordFileStatus::Ok) return values;
-    TakeSettings(header, *this);
+    if (!scratch) TakeSettings(header, *this);
     m_nCount = header.count;
     return zor::RecordFileStatus::Ok;
 }

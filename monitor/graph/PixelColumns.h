@@ -15,10 +15,13 @@ namespace zor {
 
 class PixelColumns {
 public:
-    // Writes within clip, and within the image whatever clip says.
+    // Writes within clip, and within the image whatever clip says. Coordinates are the image's less origin
+    // (a widget painting into its window's memory at origin).
     explicit PixelColumns(QImage& image) : PixelColumns(image, image.rect()) {}
-    PixelColumns(QImage& image, const QRect& clip)
-        : m_bits(image.bits()), m_stride(image.bytesPerLine()), m_clip(clip & image.rect()) {}
+    PixelColumns(QImage& image, const QRect& clip, const QPoint& origin = {})
+        : m_bits(image.bits() + static_cast<qsizetype>(origin.y()) * image.bytesPerLine() + origin.x() * 4),
+          m_stride(image.bytesPerLine()),
+          m_clip((clip & image.rect()).translated(-origin)) {}
 
     // Rows top to bottom of column x, as far as they lie in the clip (as Qt clips a line to it).
     void Fill(int x, int top, int bottom, QRgb colour) const {

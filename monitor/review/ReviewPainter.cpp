@@ -5,8 +5,10 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QLineF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 #include <QStaticText>
 #include <QSvgGenerator>
 
@@ -23,6 +25,7 @@
 #include "SafeFile.h"
 #include "SystemErrorText.h"
 #include "TraceShape.h"
+#include "VectorState.h"
 
 namespace zor::review {
 namespace {
@@ -201,14 +204,28 @@ void DrawValueAxis(Plot& plot) {
 
 bool Finite(double value) { return std::isfinite(value); }
 
-// A far-out trace's vertical runs are written straight into an RGB32 image, as the form's graph does. Only
-// for an image painted without a transform; a picture drawn elsewhere (an SVG) keeps its lines.
+// A far-out trace's vertical runs are written straight into an RGB32 image, as the form's graph does: a
+// picture's own image, or the window's memory a widget paints into. Only where the painter draws without
+// a transform other than a widget's place, and only within what it may change; a picture drawn elsewhere
+// (an SVG, a screen of another scale) keeps its lines.
 std::optional<PixelColumns> ImagePixels(QPainter& painter, const QRect& clip) {
-    QPaintDevice* device = painter.device();
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
     if (device == nullptr || device->devType() != QInternal::Image || !painter.transform().isIdentity()) return {};
     auto* image = static_cast<QImage*>(device);
     if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) return {};
-    return PixelColumns(*image, clip);
+    const QTransform& toDevice = painter.deviceTransform();
+    const QPoint origin(static_cast<int>(toDevice.dx()), static_cast<int>(toDevice.dy()));
+    if (toDevice.type() > QTransform::TxTranslate || origin.x() != toDevice.dx() || origin.y() != toDevice.dy()) {
+        return {};
+    }
+    QRect allowed = clip.translated(origin);
+    const QRegion system = engine->systemClip();
+    if (!system.isEmpty()) {
+        if (system.rectCount() != 1) return {};
+        allowed &= system.boundingRect();
+    }
+    return PixelColumns(*image, allowed, origin);
 }
 
 int RowOf(double y) { return static_cast<int>(std::floor(y)); }
@@ -216,6 +233,7 @@ int RowOf(double y) { return static_cast<int>(std::floor(y)); }
 // The columns of a far-out trace into an image: each column's run of rows filled directly, and of the
 // lines joining one column's last point to the next one's first only those that leave the two runs.
 void FillColumns(Plot& plot, const PixelColumns& pixels, const TraceShape& shape, std::vector<QLineF>& lines) {
+    ClearUpperVectorState();  // after the painter's own drawing
     const QRgb colour = plot.Painter().pen().color().rgb();
     double previousX = shape.hasBefore ? plot.ColumnX(shape.before.x) : 0.0;
     double previous = shape.hasBefore ? shape.before.value : std::nan("");
@@ -299,15 +317,14 @@ void DrawShape(Plot& plot, const TraceShape& shape, std::vector<QLineF>& lines) 
 }
 
 // The traces are shaped apart, each from its own output's points and summaries, and drawn in the outputs'
-// order; a full record's first picture reads some ten thousand columns' ends from memory.
+// order; a full record's first picture reads some ten thousand columns' ends from memory, unless its load
+// shaped them ahead (ready).
 void DrawTraces(Plot& plot, SummarisedSeries& record, const bool (&visible)[kChannelCount], Qt::PenStyle style,
-                TwoCores* cores) {
+                TwoCores* cores, const ShapedTraces* ready = nullptr) {
     QPainter& painter = plot.Painter();
-    int drawn[kChannelCount];
-    int count = 0;
-    for (int ch = 0; ch < kChannelCount; ++ch) {
-        if (visible[ch] && record.series.Present(ch)) drawn[count++] = ch;
-    }
+    const double from = plot.Span().timeFrom;
+    const double to = plot.Span().timeTo;
+    const int width = plot.Area().width();
     // Kept from picture to picture by the thread that draws: shaped on the second core and dropped here,
     // a picture's half megabyte of columns went back to the system at each frame, which costs a flush of
     // both cores' address translations.
@@ -315,20 +332,33 @@ void DrawTraces(Plot& plot, SummarisedSeries& record, const bool (&visible)[kCha
     // handed the drawing thread's own.)
     thread_local TraceShape keptShapes[kChannelCount];
     thread_local std::vector<QLineF> lines;
-    TraceShape* const shapes = keptShapes;
-    const double from = plot.Span().timeFrom;
-    const double to = plot.Span().timeTo;
-    const int width = plot.Area().width();
-    const auto shape = [&](int i) { ShapeTrace(record, drawn[i], from, to, width, shapes[i]); };
+    TraceShape* const kept = keptShapes;
+    int drawn[kChannelCount];
+    const TraceShape* shapes[kChannelCount];
+    int count = 0;
+    int toShape = 0;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (!visible[ch] || !record.series.Present(ch)) continue;
+        drawn[count] = ch;
+        shapes[count] = ready != nullptr ? ready->For(ch, from, to, width) : nullptr;
+        if (shapes[count] == nullptr) {
+            shapes[count] = &kept[count];
+            ++toShape;
+        }
+        ++count;
+    }
+    const auto shape = [&](int i) {
+        if (shapes[i] == &kept[i]) ShapeTrace(record, drawn[i], from, to, width, kept[i]);
+    };
     const auto draw = [&](int i) {
         const QColor colour = ChannelColour(kChannelColour[drawn[i]]);
         QPen pen(colour, 1, style);
         pen.setCapStyle(Qt::FlatCap);
         painter.setPen(pen);
         painter.setBrush(colour);
-        DrawShape(plot, shapes[i], lines);
+        DrawShape(plot, *shapes[i], lines);
     };
-    if (cores != nullptr) {
+    if (cores != nullptr && toShape > 0) {
         cores->MakeAndUseInOrder(count, shape, draw);
     } else {
         for (int i = 0; i < count; ++i) {
@@ -424,7 +454,7 @@ void PaintReview(QPainter& painter, QSize size, const ReviewPicture& picture) {
     DrawLabel(painter, QPointF(6, kTopMargin - 4), LabelOf(Tr("µA"), painter.font()));
     painter.save();
     painter.setClipRect(area);
-    DrawTraces(plot, *picture.main, picture.visible, Qt::SolidLine, picture.cores);
+    DrawTraces(plot, *picture.main, picture.visible, Qt::SolidLine, picture.cores, picture.shaped);
     if (picture.overlay != nullptr) DrawTraces(plot, *picture.overlay, picture.visible, Qt::DashLine, picture.cores);
     painter.restore();
     painter.setPen(kAxisColour);

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "ReviewSeries.h"
+#include "TraceShape.h"
 #include "TwoCores.h"
 #include "ViewSpan.h"
 
@@ -33,6 +34,7 @@ struct ReviewPicture {
     Cursor a;
     Cursor b;
     TwoCores* cores = nullptr;  // shapes the traces on a second core as well; null: on the drawing thread alone
+    const ShapedTraces* shaped = nullptr;  // main's traces shaped ahead (by its load), used where they fit
 };
 
 // The plot's rectangle in a picture of size: the span's times run from its left to its right edge, the

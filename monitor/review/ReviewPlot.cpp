@@ -23,15 +23,6 @@ ReviewPlot::ReviewPlot(QWidget* parent) : QWidget(parent) {
 
 void ReviewPlot::Show(const ReviewPicture& picture) {
     m_picture = picture;
-    Redraw();
-}
-
-void ReviewPlot::Redraw() {
-    if (m_picture.main == nullptr) {
-        m_image = QImage();
-    } else {
-        DrawReviewImage(m_image, size(), m_picture);
-    }
     update();
 }
 
@@ -46,24 +37,25 @@ std::optional<double> ReviewPlot::PointerTime() const {
     return TimeAtX(*m_pointerX);
 }
 
+// The picture is drawn straight into the window's memory: drawn into an image of its own first, copying
+// that image into the window cost half as much again as drawing it. Moves that come faster than the
+// window paints are drawn once.
 void ReviewPlot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (m_image.isNull()) {
+    if (m_picture.main == nullptr) {
         painter.fillRect(rect(), Qt::white);
         painter.setPen(Qt::darkGray);
         painter.drawText(rect(), Qt::AlignCenter,
                          tr("Open a record file (Ctrl+O) or a journal run (Ctrl+R), or drop a record file here."));
         return;
     }
-    painter.drawImage(0, 0, m_image);
+    PaintReview(painter, size(), m_picture);
     if (m_drag == Drag::Span) {
         const QRect area = PlotAreaOf(size());
         const double left = std::min(m_dragStartX, m_dragLastX);
         painter.fillRect(QRectF(left, area.top(), std::fabs(m_dragLastX - m_dragStartX), area.height()), kDragShade);
     }
 }
-
-void ReviewPlot::resizeEvent(QResizeEvent*) { Redraw(); }
 
 void ReviewPlot::wheelEvent(QWheelEvent* event) {
     if (m_picture.main == nullptr) return;

@@ -4,7 +4,6 @@
 #ifndef ZOR_MONITOR_REVIEW_REVIEWPLOT_H
 #define ZOR_MONITOR_REVIEW_REVIEWPLOT_H
 
-#include <QImage>
 #include <QWidget>
 
 #include <optional>
@@ -19,7 +18,7 @@ class ReviewPlot : public QWidget {
 public:
     explicit ReviewPlot(QWidget* parent = nullptr);
 
-    // Draws picture anew (main null: an empty plot that invites opening a record).
+    // Shows picture from the next paint on (main null: an empty plot that invites opening a record).
     void Show(const ReviewPicture& picture);
     // The time under the pointer while it is over the plot.
     std::optional<double> PointerTime() const;
@@ -34,7 +33,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -42,10 +40,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void Redraw();
-
     ReviewPicture m_picture;
-    QImage m_image;
     std::optional<double> m_pointerX;
     enum class Drag { None, Pan, Span } m_drag = Drag::None;
     double m_dragStartX = 0.0;

@@ -17,12 +17,18 @@ namespace {
 
 QString Tr(const char* text) { return QCoreApplication::translate("ReviewSources", text); }
 
+// A record file's output that was not measured holds 0.0 in every point.
+bool OnlyZeros(const ValueRange& range) { return range.special == 0 && range.low == 0.0 && range.high == 0.0; }
+
 // The summaries of a record file's values, made as the load brings them in, while they are still in the
 // processors' caches: made after the load, they would read the whole record from memory once more. With a
-// second core they are made there, following the load as closely as they can, and cost it no time.
+// second core they are made there, following the load as closely as they can, and cost it no time. The
+// traces of the first picture are shaped in the same steps, behind the summaries they read: after the load,
+// shaping them cost the window a third of what it adds to the load, reading the record from memory again.
 class SummariesOfLoad {
 public:
-    SummariesOfLoad(ReviewRecord& record, TwoCores* cores) : m_record(record), m_cores(cores) {}
+    SummariesOfLoad(ReviewRecord& record, TwoCores* cores, const FirstPicture* first)
+        : m_record(record), m_cores(cores), m_first(first) {}
     // Waits for the summaries before the record they write is used or thrown away, whatever ends the load.
     ~SummariesOfLoad() { Finish(); }
 
@@ -113,11 +119,38 @@ private:
             m_whole[ch].Add(
                 m_record.data.RangeOf(static_cast<int>(ch), m_summarised - ch * m_count, end - ch * m_count));
             m_summarised = end;
+            ShapeFirstPicture(static_cast<int>(ch), end - ch * m_count);
         }
+    }
+
+    // Output ch's trace as far as its first ready points allow.
+    void ShapeFirstPicture(int ch, std::int64_t ready) {
+        if (m_first == nullptr || m_first->width <= 0) return;
+        ShapedTraces& shaped = m_record.shaped;
+        if (shaped.width == 0) {
+            const Series* overlay = m_first->overlay.count > 0 ? &m_first->overlay : nullptr;
+            const ViewSpan all = FitAllTimes(m_first->span, m_record.data.series, overlay);
+            shaped.from = all.timeFrom;
+            shaped.to = all.timeTo;
+            shaped.width = m_first->width;
+        }
+        TraceShape& shape = shaped.shapes[ch];
+        if (!m_shaping[ch]) {
+            m_byParts[ch] = m_parts[ch].Begin(m_record.data.series, ch, shaped.from, shaped.to, shaped.width, shape);
+            m_shaping[ch] = true;
+        }
+        if (m_byParts[ch]) m_parts[ch].Continue(m_record.data, ch, ready, shape);
+        if (ready < m_count || OnlyZeros(m_whole[ch])) return;
+        if (!m_byParts[ch]) ShapeTrace(m_record.data, ch, shaped.from, shaped.to, shaped.width, shape);
+        shaped.made[ch] = true;
     }
 
     ReviewRecord& m_record;
     TwoCores* m_cores;
+    const FirstPicture* m_first;
+    TraceInParts m_parts[kChannelCount];
+    bool m_shaping[kChannelCount] = {};
+    bool m_byParts[kChannelCount] = {};
     int m_count = -1;
     // By whoever summarises: this thread or, with cores, the helper.
     std::int64_t m_summarised = 0;
@@ -144,6 +177,7 @@ void ReviewRecord::TakeValues(std::unique_ptr<CTestZorDoc> doc, const bool (&pre
 void ReviewRecord::PointAtValuesToCome(const CTestZorDoc& doc, int count) {
     data.series = {};
     data.series.count = count;
+    data.series.interval = doc.m_dInterval;  // a scratch record's settings come before its values
     for (int ch = 0; ch < kChannelCount; ++ch) data.series.values[ch] = doc.m_dValue[ch];
     data.Resummarise();
 }
@@ -166,7 +200,7 @@ void ReviewRecord::TakeCopies(std::vector<double> (&values)[kChannelCount], int 
 
 std::unique_ptr<ReviewRecord> LoadReviewFile(const std::filesystem::path& path, QString* problem,
                                              const StepProgress& progress, RecordFileStatus* loaded,
-                                             std::error_code* why, TwoCores* cores) {
+                                             std::error_code* why, TwoCores* cores, const FirstPicture* first) {
     auto doc = std::make_unique<CTestZorDoc>(CTestZorDoc::IntervalProfile::Untouched);
     if (!doc->IsAllocated()) {
         *problem = Tr("There is not enough memory for a record.");
@@ -174,7 +208,7 @@ std::unique_ptr<ReviewRecord> LoadReviewFile(const std::filesystem::path& path, 
     }
     std::error_code reason;
     auto record = std::make_unique<ReviewRecord>();
-    SummariesOfLoad summaries(*record, cores);
+    SummariesOfLoad summaries(*record, cores, first);
     const StepProgress summarising = [&](std::int64_t done, std::int64_t total) {
         summaries.Loaded(*doc, done, total);
         return !progress || progress(done, total);
@@ -200,12 +234,12 @@ std::unique_ptr<ReviewRecord> LoadReviewFile(const std::filesystem::path& path, 
         bool all[kChannelCount];
         std::fill(std::begin(all), std::end(all), true);
         record->TakeValues(std::move(doc), all);
+        record->shaped = {};
     }
     // The summaries made here are the ones the first picture reads.
     for (int ch = 0; ch < kChannelCount; ++ch) {
         if (summarised) record->data.KnowWholeRange(ch, summaries.WholeRange(ch));
-        const ValueRange range = record->data.RangeOf(ch, 0, record->data.series.count);
-        if (range.special == 0 && range.low == 0.0 && range.high == 0.0) record->data.series.values[ch] = nullptr;
+        if (OnlyZeros(record->data.RangeOf(ch, 0, record->data.series.count))) record->data.series.values[ch] = nullptr;
     }
     record->name = QString::fromStdString(path.filename().string());
     return record;

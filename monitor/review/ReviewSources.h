@@ -16,7 +16,9 @@
 #include "ReviewSeries.h"
 #include "StepProgress.h"
 #include "TestZorDoc.h"
+#include "TraceShape.h"
 #include "TwoCores.h"
+#include "ViewSpan.h"
 
 namespace zor::review {
 
@@ -29,7 +31,8 @@ public:
     ReviewRecord& operator=(const ReviewRecord&) = delete;
 
     SummarisedSeries data;
-    QString name;  // the file's name or "Run 12", for the title and the legend
+    QString name;          // the file's name or "Run 12", for the title and the legend
+    ShapedTraces shaped;   // by the load, for the first picture it was told of
 
     // The record's outputs in the window's own copy of the values (a snapshot or a finished load).
     void TakeValues(std::unique_ptr<CTestZorDoc> doc, const bool (&present)[kChannelCount]);
@@ -45,13 +48,24 @@ private:
     std::vector<double> m_copies[kChannelCount];
 };
 
+// The picture a window will show first of a record it opens, all of it on a plot width columns wide: the
+// load shapes its traces as the outputs come in. Copied when the load starts, so the window may change
+// meanwhile (a picture that no longer fits shapes its traces itself).
+struct FirstPicture {
+    ViewSpan span;   // the window's, which fitting to the record starts from
+    Series overlay;  // the record laid over it; count 0 for none
+    int width = 0;
+};
+
 // A record file keeps all eight outputs whether they were measured or not; one that was not holds 0.0 in
 // every point (as zor-cli info's "in_use" says), and is left out.
 // *status and *reason (may be null) get what LoadRecordFile said, for a caller with a message of its own.
-// With cores, the summaries are made on the second core a step behind the load.
+// With cores, the summaries are made on the second core a step behind the load, and with first, the traces
+// of that picture too.
 std::unique_ptr<ReviewRecord> LoadReviewFile(const std::filesystem::path& path, QString* problem,
                                              const StepProgress& progress = {}, RecordFileStatus* status = nullptr,
-                                             std::error_code* reason = nullptr, TwoCores* cores = nullptr);
+                                             std::error_code* reason = nullptr, TwoCores* cores = nullptr,
+                                             const FirstPicture* first = nullptr);
 
 // Run id of the journal at journal (the program's own when empty), its measured outputs; the runs it
 // continues are part of its record, as a restore shows them.

@@ -252,6 +252,7 @@ bool ReviewWindow::Refused(const QString& problem) {
 void ReviewWindow::Take(std::unique_ptr<ReviewRecord> record) {
     std::unique_ptr<ReviewRecord> shown = std::exchange(m_record, std::move(record));
     m_picture.main = &m_record->data;
+    m_picture.shaped = &m_record->shaped;
     m_cursor[0].reset();
     m_cursor[1].reset();
     UpdateLegend();
@@ -267,7 +268,10 @@ void ReviewWindow::Take(std::unique_ptr<ReviewRecord> record) {
 bool ReviewWindow::OpenFile(const std::filesystem::path& path) {
     QString problem;
     WorkProgress progress(this, QStringLiteral("Zor"), tr("Opening %1").arg(RecordPathText(path)));
-    std::unique_ptr<ReviewRecord> record = LoadReviewFile(path, &problem, progress.Steps(), nullptr, nullptr, &m_cores);
+    FirstPicture first{m_picture.span, {}, PlotAreaOf(m_plot->size()).width()};
+    if (m_picture.overlay != nullptr) first.overlay = m_picture.overlay->series;
+    std::unique_ptr<ReviewRecord> record =
+        LoadReviewFile(path, &problem, progress.Steps(), nullptr, nullptr, &m_cores, &first);
     if (!record) return Refused(problem);
     Take(std::move(record));
     return true;
@@ -413,7 +417,8 @@ void ReviewWindow::UpdateStatistics() {
 
 void ReviewWindow::UpdateReadout(std::optional<double> time) {
     if (!m_record || !time || m_record->data.series.count == 0) {
-        m_readout->clear();
+        // clear() repaints even an empty label, and with it the status bar around it.
+        if (!m_readout->text().isEmpty()) m_readout->clear();
         return;
     }
     const Series& series = m_record->data.series;

@@ -36,6 +36,22 @@ struct TraceShape {
     TracePoint after;
 };
 
+// The outputs' traces shaped ahead of a picture, for one span of time on one width: a record's load shapes
+// them for its first picture as each output comes in, and that picture only draws them.
+struct ShapedTraces {
+    double from = 0.0;
+    double to = 0.0;
+    int width = 0;
+    bool made[kChannelCount] = {};
+    TraceShape shapes[kChannelCount];
+
+    // Output ch's shape when it was made for exactly this span and width; null otherwise.
+    const TraceShape* For(int ch, double spanFrom, double spanTo, int spanWidth) const {
+        const bool same = spanFrom == from && spanTo == to && spanWidth == width;
+        return same && made[ch] ? &shapes[ch] : nullptr;
+    }
+};
+
 // Columns that cover at least this many blocks of points start and end on a block's edge.
 inline constexpr int kBlocksForAlignedColumns = 8;
 
@@ -44,6 +60,25 @@ inline constexpr double kColumnsPerPoint = 2.0;
 
 // The shape of output ch of record over [from, to] on width columns (width > 0, from < to).
 void ShapeTrace(SummarisedSeries& record, int ch, double from, double to, int width, TraceShape& shape);
+
+// ShapeTrace's columns made in parts while output ch's points come in (a record's load), each part while
+// its points are still in the processor's caches. The same shape in the end.
+class TraceInParts {
+public:
+    // Lays out the columns from the times alone (series points at values still to come). False when the
+    // span shows its points one by one: ShapeTrace that once they are in.
+    bool Begin(const Series& series, int ch, double from, double to, int width, TraceShape& shape);
+    // Gives the columns whose points all lie below ready (summarised) their values; with every point ready,
+    // the points beyond the span's edges too.
+    void Continue(SummarisedSeries& record, int ch, std::int64_t ready, TraceShape& shape);
+
+private:
+    std::int64_t m_begin = 0;
+    std::int64_t m_end = 0;
+    double m_from = 0.0;
+    double m_columnTime = 1.0;
+    std::size_t m_done = 0;  // columns given their values
+};
 
 }  // namespace zor::review
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace zor::review {
 namespace {
@@ -97,14 +98,29 @@ ViewSpan Showing(const ViewSpan& span, double from, double to, SummarisedSeries&
     return shown;
 }
 
+namespace {
+
+// The first and the last point's times of both series.
+std::pair<double, double> WholeTimes(const Series& main, const Series* overlay) {
+    double first = main.FirstTime();
+    double last = main.LastTime();
+    if (overlay != nullptr && overlay->count > 0) {
+        first = std::min(first, overlay->FirstTime());
+        last = std::max(last, overlay->LastTime());
+    }
+    return {first, last};
+}
+
+}  // namespace
+
+ViewSpan FitAllTimes(const ViewSpan& span, const Series& main, const Series* overlay) {
+    const auto [first, last] = WholeTimes(main, overlay);
+    return WithTimes(span, first, last, main.interval);
+}
+
 ViewSpan FitAll(const ViewSpan& span, SummarisedSeries& main, SummarisedSeries* overlay,
                 const bool (&visible)[kChannelCount]) {
-    double first = main.series.FirstTime();
-    double last = main.series.LastTime();
-    if (overlay != nullptr && overlay->series.count > 0) {
-        first = std::min(first, overlay->series.FirstTime());
-        last = std::max(last, overlay->series.LastTime());
-    }
+    const auto [first, last] = WholeTimes(main.series, overlay != nullptr ? &overlay->series : nullptr);
     return Showing(span, first, last, main, overlay, visible);
 }
 

@@ -43,6 +43,9 @@ void FitValues(ViewSpan& span, const ValueRange& range);
 ValueRange RangeShown(SummarisedSeries& main, SummarisedSeries* overlay, const bool (&visible)[kChannelCount],
                       double from, double to);
 
+// The times of span that show every point of both series (overlay may be null); its values as they were.
+ViewSpan FitAllTimes(const ViewSpan& span, const Series& main, const Series* overlay);
+
 // Every point of both records in view, values autoscaled (or kept when fixed).
 ViewSpan FitAll(const ViewSpan& span, SummarisedSeries& main, SummarisedSeries* overlay,
                 const bool (&visible)[kChannelCount]);

@@ -8,7 +8,9 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +60,17 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The window's plot as the screen shows it, once the window has painted.
+QImage Shown(zor::review::ReviewWindow& window) {
+    QApplication::processEvents();
+    const QPoint at = window.Plot()->mapTo(&window, QPoint(0, 0));
+    const QSize size = window.Plot()->size();
+    return window.screen()
+        ->grabWindow(window.winId(), at.x(), at.y(), size.width(), size.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // The file's own bytes read back, independently of the program's loader.
@@ -222,6 +235,11 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.OpenFile(m_path.toStdString()));
+        // What the window shows on the screen is the picture it exports, far out (columns written into the
+        // window's memory) and close in (below).
+        const QString farOut = m_dir.filePath("far-out.png");
+        QVERIFY(window.ExportPicture(farOut));
+        QCOMPARE(Shown(window), QImage(farOut).convertToFormat(QImage::Format_RGB32));
         // The span by the keyboard: Ctrl+G and two times.
         WhenModal([](QWidget* modal) {
             auto* edit = modal->findChild<QLineEdit*>();
@@ -243,6 +261,7 @@ private slots:
         QCOMPARE(cli.exitCode(), 0);
         QCOMPARE(QImage(fromCli).convertToFormat(QImage::Format_RGB32),
                  QImage(fromWindow).convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(Shown(window), QImage(fromWindow).convertToFormat(QImage::Format_RGB32));
     }
 
     // The window summarises a record on its second core while it loads (zor-cli plot too): the ranges it
@@ -296,6 +315,31 @@ private slots:
         picture.main = &alone->data;
         picture.cores = nullptr;
         QCOMPARE(zor::review::ReviewImage(QSize(800, 400), picture), shownBeside);
+
+        // The traces a load shapes for the first picture, alone and under a longer record laid over it,
+        // are the ones the picture would shape itself.
+        const QSize size(800, 400);
+        alone->data.series.offset = -3.5;
+        for (zor::review::SummarisedSeries* overlay : {static_cast<zor::review::SummarisedSeries*>(nullptr), &alone->data}) {
+            zor::review::FirstPicture first{{}, {}, zor::review::PlotAreaOf(size).width()};
+            if (overlay != nullptr) first.overlay = overlay->series;
+            const auto shapedAhead =
+                zor::review::LoadReviewFile(path.toStdString(), &problem, {}, nullptr, nullptr, &cores, &first);
+            QVERIFY2(shapedAhead, qPrintable(problem));
+            zor::review::ReviewPicture ahead;
+            std::fill(std::begin(ahead.visible), std::end(ahead.visible), true);
+            ahead.main = &shapedAhead->data;
+            ahead.overlay = overlay;
+            ahead.span = zor::review::FitAll(ahead.span, shapedAhead->data, overlay, ahead.visible);
+            for (int ch = 0; ch < 8; ++ch) {
+                const bool made = shapedAhead->shaped.For(ch, ahead.span.timeFrom, ahead.span.timeTo, first.width);
+                QCOMPARE(made, ch != 3);
+            }
+            const QImage shapedItself = zor::review::ReviewImage(size, ahead);
+            ahead.shaped = &shapedAhead->shaped;
+            ahead.cores = &cores;
+            QCOMPARE(zor::review::ReviewImage(size, ahead), shapedItself);
+        }
     }
 
     void RefusedFilesLeaveTheWindowAsItWas_data() {
