@@ -93,23 +93,24 @@ bool AskToRestore(const RunInfo& run, QWidget* parent) {
 
 }  // namespace
 
-std::optional<std::int64_t> OfferUnfinishedRun(const std::filesystem::path& journalPath, CTestZorDoc& doc,
-                                               CTestZorView& view, QWidget* parent) {
-    // Most starts find no such run: a glance through a reader says so without the writer's check of the
-    // whole file, which reads every page and would hold the window back a second per 250 MB of journal.
-    // A journal found damaged, or one with a run to offer, is opened for writing (checked, and set aside
-    // when damaged) as before.
+// Most starts find no such run: a glance through a reader says so without the writer's check of the whole
+// file, which reads every page and would hold the window back a second per 250 MB of journal. A journal
+// found damaged, or one with a run to offer, is opened for writing (checked, and set aside when damaged).
+bool JournalWantsALook(const std::filesystem::path& journalPath) {
     bool damaged = false;
     bool missing = false;
     std::string readError;
     if (auto reader = RunJournal::OpenForReading(journalPath, &readError, &missing, &damaged); reader) {
-        if (reader->WriterActive()) return std::nullopt;  // a run another program is measuring is not abandoned
+        if (reader->WriterActive()) return false;  // a run another program is measuring is not abandoned
         const std::optional<RunInfo> waiting = reader->UnfinishedRun(&readError);
-        damaged = !waiting && !readError.empty();
-        if (!waiting && !damaged) return std::nullopt;
-    } else if (!damaged) {
-        return std::nullopt;  // missing, or unreadable for another reason: the writer says so once a run starts
+        return waiting || !readError.empty();
     }
+    return damaged;  // missing, or unreadable for another reason: the writer says so once a run starts
+}
+
+std::optional<std::int64_t> OfferUnfinishedRun(const std::filesystem::path& journalPath, bool wantsALook,
+                                               CTestZorDoc& doc, CTestZorView& view, QWidget* parent) {
+    if (!wantsALook) return std::nullopt;
     // A journal that cannot be opened has nothing to offer; the writer says so once a run starts.
     std::filesystem::path setAside;
     std::unique_ptr<RunJournal> journal = RunJournal::Open(journalPath, nullptr, &setAside);

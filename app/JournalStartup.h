@@ -36,13 +36,18 @@ QString RestoreFailedText(const QString& reason);
 // Said once when the journal was found damaged at start-up.
 QString JournalSetAsideText(const QString& keptAs);
 
+// Whether the journal may hold a run to offer or damage to set aside, from a glance through a reader: most
+// starts find neither, and OfferUnfinishedRun then has nothing to do. Safe on any thread, so start-up
+// takes the glance beside making the window (a reader's open and query were a fortieth of a start).
+bool JournalWantsALook(const std::filesystem::path& journalPath);
+
 // When the journal holds a run that did not end (or a signal ended) and was never answered, asks whether
 // to restore the newest such run (restoring is the default) and does so into doc and view. The run is
 // marked answered once it is declined or its points are in the record, so it is asked only once; a restore
 // cut short by a kill or a power cut asks again at the next start. Its points stay in the journal. Returns
-// the restored run's id.
-std::optional<std::int64_t> OfferUnfinishedRun(const std::filesystem::path& journalPath, CTestZorDoc& doc,
-                                               CTestZorView& view, QWidget* parent);
+// the restored run's id. wantsALook: what JournalWantsALook said; false returns at once.
+std::optional<std::int64_t> OfferUnfinishedRun(const std::filesystem::path& journalPath, bool wantsALook,
+                                               CTestZorDoc& doc, CTestZorView& view, QWidget* parent);
 
 }  // namespace zor
 

@@ -8,8 +8,9 @@ namespace zor {
 
 inline constexpr char kProgramIconPath[] = ":/zor/zor.svg";
 
-// Drawn by Qt's SVG icon engine (Debian: libqt6svg6); without the engine the icon comes out empty.
-inline QIcon ProgramIcon() { return QIcon(QString::fromLatin1(kProgramIconPath)); }
+// Drawn from the SVG when a window first asks for a size of it. Not through Qt's SVG icon engine, which is
+// a plugin: finding and loading it cost every start a millisecond, and drawing the icon needs only QtSvg.
+QIcon ProgramIcon();
 
 }  // namespace zor
 

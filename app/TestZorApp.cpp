@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QStatusBar>
 
+#include <future>
+
 #include "AboutDlg.h"
 #include "BackgroundDelivery.h"
 #include "DesktopIdentity.h"
@@ -53,6 +55,10 @@ CTestZorApp::~CTestZorApp() { ExitInstance(0); }
 
 bool CTestZorApp::InitInstance(const zor::CommandLine& commandLine) {
     zor::ApplyDesktopIdentity();
+    // The journal's glance (a reader's open and query) is taken on another thread while the window is made.
+    const std::filesystem::path journal = zor::RunJournal::DefaultPath();
+    std::future<bool> glance = std::async(std::launch::async | std::launch::deferred,
+                                          [journal] { return zor::JournalWantsALook(journal); });
     // The message boxes and file dialogs carry it too. The program sets it before the device backend's
     // refusal can show; parsing the picture once more would cost start-up a few milliseconds.
     if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(zor::ProgramIcon());
@@ -70,7 +76,7 @@ bool CTestZorApp::InitInstance(const zor::CommandLine& commandLine) {
     m_nVersionMinor = ZOR_VERSION_MINOR;
     m_pMainWnd->show();
     m_pMainWnd->setAcceptDrops(true);
-    StartJournal();
+    StartJournal(journal, glance.get());
     if (!commandLine.reviewFile.empty()) ReviewFile(commandLine.reviewFile);
     return true;
 }
@@ -92,9 +98,9 @@ bool CTestZorApp::ReviewFile(const std::filesystem::path& path) { return ShowRev
 
 // An unfinished run is offered before the journal takes new runs, so a restored record's next run
 // continues it there as well.
-void CTestZorApp::StartJournal() {
-    const std::filesystem::path path = zor::RunJournal::DefaultPath();
-    const std::optional<std::int64_t> restored = zor::OfferUnfinishedRun(path, *m_pDoc, *m_pView, m_pMainWnd.get());
+void CTestZorApp::StartJournal(const std::filesystem::path& path, bool wantsALook) {
+    const std::optional<std::int64_t> restored =
+        zor::OfferUnfinishedRun(path, wantsALook, *m_pDoc, *m_pView, m_pMainWnd.get());
     m_pJournal = std::make_unique<zor::JournalWriter>(path, zor::JournalLimitsFromProfile());
     if (restored) {
         m_pJournal->AdoptRun(*restored);

@@ -75,7 +75,7 @@ public:
 
 private:
     bool CreateDocumentAndFrame();
-    void StartJournal();
+    void StartJournal(const std::filesystem::path& path, bool wantsALook);
     void LoadStdProfileSettings();
     void SaveStdProfileSettings() const;
     void AddToRecentFileList(const QString& path);

@@ -174,7 +174,12 @@ CTestZorView::~CTestZorView() {
     m_timerExchangeWatch.stop();
     m_timerReadDeadline.stop();
     for (auto& pen : m_pChannelPen) pen.reset();
-    if (zor::FormDevices* devices = Devices()) {
+    if (!m_pFormDevices) {
+        // Nothing was ever exchanged: the modules are closed here. Making the lanes' eight threads only to
+        // close them cost a program that never reached a device 2 ms at its end.
+        if (m_devices.m_pZorCtrl == nullptr) return;
+        for (int index = 0; index < kClosedModuleIndexes; ++index) m_devices.m_pZorCtrl->CloseZorDevice(index);
+    } else if (zor::FormDevices* devices = Devices()) {
         m_pDeviceLanes->Finish([devices] {
             for (int index = 0; index < kClosedModuleIndexes; ++index) devices->modules.CloseZorDevice(index);
         });

@@ -638,8 +638,8 @@ private slots:
         QCOMPARE(qgetenv("KEL_DEVICE_BACKEND"), QByteArray("sim"));
     }
 
-    // The icon is linked into the program and drawn (Qt's SVG icon engine is present): the main window,
-    // the About box and the application's other dialogs show it.
+    // The icon is linked into the program and drawn: the main window, the About box and the application's
+    // other dialogs show it.
     void iconIsBuiltInAndShown() {
         QVERIFY(QFile::exists(zor::kProgramIconPath));
         const QImage drawn = zor::ProgramIcon().pixmap(32, 32).toImage();
