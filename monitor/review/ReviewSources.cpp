@@ -141,7 +141,7 @@ private:
         }
         if (m_byParts[ch]) m_parts[ch].Continue(m_record.data, ch, ready, shape);
         if (ready < m_count || OnlyZeros(m_whole[ch])) return;
-        if (!m_byParts[ch]) ShapeTrace(m_record.data, ch, shaped.from, shaped.to, shaped.width, shape);
+        if (!m_byParts[ch]) m_parts[ch].ShapePoints(m_record.data.series, ch, shape);
         shaped.made[ch] = true;
     }
 

@@ -83,6 +83,12 @@ void TraceInParts::Continue(SummarisedSeries& record, int ch, std::int64_t ready
     }
 }
 
+void TraceInParts::ShapePoints(const Series& series, int ch, TraceShape& shape) const {
+    const std::int64_t first = m_begin > 0 ? m_begin - 1 : 0;
+    const std::int64_t last = m_end < series.count ? m_end + 1 : m_end;
+    for (std::int64_t k = first; k < last; ++k) shape.points.push_back(PointAt(series, ch, k, m_from, m_columnTime));
+}
+
 void ShapeTrace(SummarisedSeries& record, int ch, double from, double to, int width, TraceShape& shape) {
     const Series& series = record.series;
     if (!series.Present(ch) || series.count <= 0 || width <= 0) {
@@ -94,14 +100,9 @@ void ShapeTrace(SummarisedSeries& record, int ch, double from, double to, int wi
     TraceInParts parts;
     if (parts.Begin(series, ch, from, to, width, shape)) {
         parts.Continue(record, ch, series.count, shape);
-        return;
+    } else {
+        parts.ShapePoints(series, ch, shape);
     }
-    const double columnTime = (to - from) / width;
-    const std::int64_t begin = series.FirstAtOrAfter(from);
-    const std::int64_t end = FirstAfter(series, to);
-    const std::int64_t first = begin > 0 ? begin - 1 : 0;
-    const std::int64_t last = end < series.count ? end + 1 : end;
-    for (std::int64_t k = first; k < last; ++k) shape.points.push_back(PointAt(series, ch, k, from, columnTime));
 }
 
 }  // namespace zor::review

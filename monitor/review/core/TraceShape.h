@@ -66,11 +66,13 @@ void ShapeTrace(SummarisedSeries& record, int ch, double from, double to, int wi
 class TraceInParts {
 public:
     // Lays out the columns from the times alone (series points at values still to come). False when the
-    // span shows its points one by one: ShapeTrace that once they are in.
+    // span shows its points one by one: ShapePoints once they are in.
     bool Begin(const Series& series, int ch, double from, double to, int width, TraceShape& shape);
     // Gives the columns whose points all lie below ready (summarised) their values; with every point ready,
     // the points beyond the span's edges too.
     void Continue(SummarisedSeries& record, int ch, std::int64_t ready, TraceShape& shape);
+    // After a Begin that said false: every point of the span, and one beyond each edge.
+    void ShapePoints(const Series& series, int ch, TraceShape& shape) const;
 
 private:
     std::int64_t m_begin = 0;

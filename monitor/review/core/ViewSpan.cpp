@@ -12,6 +12,17 @@ constexpr double kMargin = 0.05;
 
 double Narrowest(double interval) { return kFewestPointsShown * (interval > 0.0 ? interval : 1.0); }
 
+// The first and the last point's times of both series.
+std::pair<double, double> WholeTimes(const Series& main, const Series* overlay) {
+    double first = main.FirstTime();
+    double last = main.LastTime();
+    if (overlay != nullptr && overlay->count > 0) {
+        first = std::min(first, overlay->FirstTime());
+        last = std::max(last, overlay->LastTime());
+    }
+    return {first, last};
+}
+
 }  // namespace
 
 ViewSpan ZoomedAt(const ViewSpan& span, double keep, double factor, double interval, double wholeDuration) {
@@ -97,21 +108,6 @@ ViewSpan Showing(const ViewSpan& span, double from, double to, SummarisedSeries&
     if (shown.autoscale) FitValues(shown, RangeShown(main, overlay, visible, shown.timeFrom, shown.timeTo));
     return shown;
 }
-
-namespace {
-
-// The first and the last point's times of both series.
-std::pair<double, double> WholeTimes(const Series& main, const Series* overlay) {
-    double first = main.FirstTime();
-    double last = main.LastTime();
-    if (overlay != nullptr && overlay->count > 0) {
-        first = std::min(first, overlay->FirstTime());
-        last = std::max(last, overlay->LastTime());
-    }
-    return {first, last};
-}
-
-}  // namespace
 
 ViewSpan FitAllTimes(const ViewSpan& span, const Series& main, const Series* overlay) {
     const auto [first, last] = WholeTimes(main, overlay);
